@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe)
+# and natively (dist/native/libStiFormat.so, dist/native/stihost).
+set -euo pipefail
+source "$(dirname "$0")/scripts/trees.sh"
+"$root/scripts/setup.sh"
+
+configure_release_trees
+build_tree native StiFormat stihost
+build_tree win StiFormat stihost
+
+cat <<MSG
+
+Built:
+  $root/dist/StiFormat.8bi        the plug-in (Windows x64)
+  $root/dist/stihost.exe          the host program for Windows
+  $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
+Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
+Plug-ins/File Formats) and restart the editor.
+MSG

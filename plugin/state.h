@@ -1,0 +1,32 @@
+// The per-operation record kept in the host's data slot.
+#ifndef PLUGIN_STATE_H
+#define PLUGIN_STATE_H
+
+#include <stdint.h>
+
+#include "../sti/sti.h"
+
+// Every owned buffer is null or a C-allocator block released by
+// ReleaseState; handlers never free them.
+struct State {
+    char tag[4];                 // "STPL" while the record is live
+    int32_t width;               // page read (ReadStart) or document written (WriteStart)
+    int32_t height;              // likewise
+    uint8_t* indices;            // width x height palette indices (ReadStart, WriteStart)
+    uint8_t* mask;               // width x height opacity, 0 = transparent (ReadStart, WriteStart)
+    uint8_t* rgb;                // width x height x 3 pixels gathered by WriteStart
+    uint8_t* row;                // one row lent to the host as `data`
+    uint8_t palette[768];        // 256 x RGB; entry 0 is transparency
+    uint8_t* appData;            // the file's application data (ReadStart, snapshot)
+    uint32_t appDataSize;        // 0 when there is none
+    uint8_t* revertIndices;      // indices from the revert snapshot (WriteStart)
+    StiSubImage* subImages;      // table with offsets re-based into subImageData
+    uint32_t subImageCount;      // 0 when the file has no table
+    int32_t page;                // the sub-image that is the document
+    uint8_t* subImageData;       // every entry's stream, in table order
+    uint32_t subImageDataSize;
+    uint16_t headerWidth;        // the STI header's own size
+    uint16_t headerHeight;
+};
+
+#endif

@@ -1,0 +1,144 @@
+// sti.h - reading and writing STI images in memory.
+//
+// STI ("STCI" signature) is the palette-indexed picture and sprite format of
+// an old tactical game. All integers are little-endian; the parts of a file
+// follow each other without padding:
+//
+//   offset  size        part
+//   0       64          header
+//   64      768         palette: 256 x (red, green, blue)      INDEXED files
+//   832     16 * n      sub-image table, n = subImageCount     INDEXED + ETRLE
+//   ...     pixelSize   pixel section (may be empty)
+//   ...     appSize     application data block (opaque, may be empty)
+//   ...                 anything after it is ignored
+//
+// Header fields read or written here (other bytes are zero when written):
+//   0  "STCI"               16 u32 flags            28 u16 subImageCount
+//   4  u32 unpackedSize     20 u16 height           30..32 u8 8, 8, 8 (written)
+//   8  u32 pixelDataSize    22 u16 width            44 u8 bitsPerPixel
+//                           24 u32 paletteColours   48 u32 appDataSize
+//
+// Flags: STI_RGB 0x04 (16-bit 5-6-5 pixels at offset 64, tested first),
+// STI_INDEXED 0x08, STI_ZLIB 0x10 (refused), STI_ETRLE 0x20 (with INDEXED:
+// the pixel section holds one run-length stream per table entry).
+//
+// Table entry (16 bytes, StiSubImage): u32 dataOffset (from the start of the
+// pixel section), u32 dataLength, u16 preserved1, u16 preserved2, u16 height,
+// u16 width. Streams may lie in any order, overlap or be empty; a sub-image
+// of width 0 or height 0 is "empty".
+//
+// ETRLE stream: rows top to bottom, each a sequence of control bytes c:
+//   0x00        end of row (the rest of the row is transparent)
+//   0x80..0xFF  (c & 0x7F) transparent pixels (index 0)
+//   0x01..0x7F  c literal palette indices follow
+// The last row's end-of-row byte may be missing; bytes after it are ignored.
+// Index 0 is the transparent colour everywhere.
+//
+// Conventions: every function that can fail returns 1 on success and 0 on
+// failure, with one fixed English message copied into the caller's error
+// buffer (may be null; always NUL-terminated and cut to its capacity). The
+// codec keeps no state and does no I/O; sti_parse and sti_write allocate
+// with the C allocator.
+#ifndef STI_STI_H
+#define STI_STI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum : uint32_t {
+    STI_RGB = 0x04,
+    STI_INDEXED = 0x08,
+    STI_ZLIB = 0x10,
+    STI_ETRLE = 0x20,
+};
+
+enum : uint32_t {
+    STI_HEADER_SIZE = 64,
+    STI_PALETTE_SIZE = 768,
+    STI_SUBIMAGE_ENTRY_SIZE = 16,
+};
+
+// One sub-image table entry, field for field as stored in the file.
+struct StiSubImage {
+    uint32_t dataOffset;  // from the start of the pixel section
+    uint32_t dataLength;
+    uint16_t preserved1;  // carried unchanged, never interpreted
+    uint16_t preserved2;
+    uint16_t height;
+    uint16_t width;
+};
+
+// A parsed file. Owns subImages, pixelData and appData (C allocator); holds
+// no pointer into the bytes it was parsed from.
+struct StiImage {
+    uint16_t width;           // header width, never 0 after a parse
+    uint16_t height;          // header height, never 0 after a parse
+    uint8_t bitsPerPixel;     // 16 for RGB images, 8 for INDEXED images
+    uint32_t flags;           // the whole flags word as stored
+    uint32_t paletteColours;  // 256 for INDEXED images, 0 for RGB images
+    uint8_t palette[768];     // 256 x (red, green, blue); zero for RGB images
+    uint32_t subImageCount;   // >= 1 for INDEXED + ETRLE, else 0
+    StiSubImage* subImages;   // null when subImageCount is 0
+    uint8_t* pixelData;       // null when pixelDataSize is 0
+    uint32_t pixelDataSize;
+    uint8_t* appData;         // null when appDataSize is 0
+    uint32_t appDataSize;
+};
+
+// Validates a whole file and copies its parts into *image (zeroed first;
+// release a previously parsed record with sti_free before reusing it).
+int sti_parse(const uint8_t* data, uint64_t size, StiImage* image, char* error, size_t errorCapacity);
+
+// Releases the record's buffers and zeroes it. Harmless on a zeroed record.
+void sti_free(StiImage* image);
+
+// Index of the first sub-image with non-zero width and height, or -1 when
+// the image is not INDEXED + ETRLE or has no such sub-image.
+int32_t sti_primary_sub(const StiImage* image);
+
+// Size of the primary sub-image, or the header's size when there is none.
+void sti_canvas_size(const StiImage* image, uint16_t* width, uint16_t* height);
+
+// Decodes ETRLE sub-image `index` into width x height bytes of indices and
+// mask (1 where the index is non-zero). Buffer sizes are the caller's duty.
+int sti_decode_sub(const StiImage* image, uint32_t index, uint8_t* indices, uint8_t* mask, char* error,
+                   size_t errorCapacity);
+
+// Decodes the main picture (primary sub-image, or the uncompressed picture)
+// into buffers of the size sti_canvas_size reports.
+int sti_decode_indexed(const StiImage* image, uint8_t* indices, uint8_t* mask, char* error, size_t errorCapacity);
+
+// Expands 16-bit 5-6-5 pixels to 3 x width x height bytes of red, green, blue.
+int sti_decode_rgb565(const StiImage* image, uint8_t* rgb, char* error, size_t errorCapacity);
+
+// A sub-image carried unchanged into a written file.
+struct StiKeptSubImage {
+    uint16_t preserved1;
+    uint16_t preserved2;
+    uint16_t height;
+    uint16_t width;
+    const uint8_t* data;  // its ETRLE stream, copied byte for byte
+    uint32_t length;      // may be 0
+};
+
+// What sti_write encodes: one page of indices plus what is carried over.
+struct StiWriteInput {
+    uint16_t width;                // page width, not 0
+    uint16_t height;               // page height, not 0
+    const uint8_t* palette;        // 768 bytes
+    const uint8_t* indices;        // width x height, rows top to bottom
+    const uint8_t* appData;        // may be null when appDataSize is 0
+    uint32_t appDataSize;
+    const StiKeptSubImage* kept;   // in table order; may be null when keptCount is 0
+    uint32_t keptCount;            // at most 65534
+    uint32_t pagePosition;         // the page's table index; beyond keptCount puts it first
+    uint16_t headerWidth;          // 0 stores width
+    uint16_t headerHeight;         // 0 stores height
+};
+
+// Builds a complete ETRLE indexed STI file. On success *out is a malloc'd
+// block the caller frees and *outSize the file's length; on failure they
+// are null and 0.
+int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity);
+
+#endif
