@@ -1,6 +1,219 @@
+// ReadStart: the whole file into memory, parsed, one page chosen and
+// decoded, the State filled for ReadContinue and for a later save.
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "handlers.h"
+#include "log.h"
+#include "page_dialog.h"
+#include "platform.h"
+#include "report.h"
+#include "revert_snapshot.h"
 
-// Opening is not built yet: refuse rather than pretend.
-void DoReadStart(FormatRecord*, State*, int16_t* result) { *result = formatCannotRead; }
+namespace {
 
-void DoReadContinue(FormatRecord*, State*, int16_t* result) { *result = formatCannotRead; }
+// 512 MiB: the largest file held in memory at once.
+const uint64_t maxFileSize = 536870912;
+// Files are read in pieces of at most 4 MiB.
+const uint32_t readPiece = 4194304;
+// The largest page side the host is offered.
+const int32_t maxPageSide = 30000;
+
+const char cannotReadMessage[] = "cannot read the STI file";
+const char sizeOutOfRangeMessage[] = "STI image size is out of range";
+
+// Reads the whole file behind `file` into a new C-allocator block.
+bool ReadWholeFile(intptr_t file, uint8_t** block, uint64_t* size) {
+    *block = nullptr;
+    if (!PlatformFileSize(file, size) || *size == 0 || *size > maxFileSize) return false;
+    if (!PlatformSeekStart(file)) return false;
+    uint8_t* bytes = (uint8_t*)malloc((size_t)*size);
+    if (bytes == nullptr) return false;
+    uint64_t done = 0;
+    while (done < *size) {
+        uint64_t missing = *size - done;
+        uint32_t want = missing < readPiece ? (uint32_t)missing : readPiece;
+        uint32_t got = 0;
+        if (!PlatformRead(file, bytes + done, want, &got) || got == 0) break;
+        done += got;  // got <= want, so done never passes the size
+    }
+    if (done != *size) {
+        free(bytes);
+        return false;
+    }
+    *block = bytes;
+    return true;
+}
+
+// A page number read like the C library's atoi (leading blanks, a sign,
+// digits up to the first non-digit, none give 0), saturated instead of
+// overflowing: anything out of int32 range is out of any table's range.
+int32_t ParsePageNumber(const char* text) {
+    while (isspace((unsigned char)*text)) ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    int64_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        if (value <= INT32_MAX) value = value * 10 + (*text - '0');
+        ++text;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return (int32_t)value;
+}
+
+// Chooses the page of a multi-page file through the dialog, or through
+// "STI_NO_UI" and "STI_PAGE". False when the user cancelled.
+bool ChoosePage(const StiImage* image, int32_t* page) {
+    char noUi[8] = {0};
+    char pageText[16] = {0};
+    // Absent, empty and too long all count as empty.
+    if (!PlatformGetEnv("STI_NO_UI", noUi, sizeof noUi)) noUi[0] = '\0';
+    if (!PlatformGetEnv("STI_PAGE", pageText, sizeof pageText)) pageText[0] = '\0';
+    if (noUi[0] == '\0') {
+        PageDialogData data = {image, *page};
+        if (RunPageDialog(&data) != pageDialogOk || data.page < 0) return false;
+        *page = data.page;
+        return true;
+    }
+    if (pageText[0] != '\0') {
+        int32_t wanted = ParsePageNumber(pageText);
+        if (wanted >= 0 && IsListedPage(image, (uint32_t)wanted)) *page = wanted;
+    }
+    return true;
+}
+
+// Copies the table into the State with every entry's stream joined, in table
+// order, into one block. Without memory (or when the joined streams would
+// pass 32 bits) the State holds no table; the open goes on.
+void CopyTable(const StiImage* image, State* state) {
+    uint32_t count = image->subImageCount;
+    if (count == 0) return;
+    // At most 65535 entries of 32-bit lengths: the 64-bit sum cannot wrap.
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) total += image->subImages[i].dataLength;
+    if (total > UINT32_MAX) return;
+    StiSubImage* table = (StiSubImage*)calloc(count, sizeof(StiSubImage));
+    uint8_t* data = (uint8_t*)malloc(total != 0 ? (size_t)total : 1);
+    if (table == nullptr || data == nullptr) {
+        free(table);
+        free(data);
+        return;
+    }
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const StiSubImage& from = image->subImages[i];
+        table[i] = from;
+        table[i].dataOffset = offset;
+        // The parser keeps every stream inside the pixel section.
+        if (from.dataLength != 0) memcpy(data + offset, image->pixelData + from.dataOffset, from.dataLength);
+        offset += from.dataLength;
+    }
+    state->subImages = table;
+    state->subImageData = data;
+    state->subImageCount = count;
+    state->subImageDataSize = (uint32_t)total;
+}
+
+void CopyAppData(const StiImage* image, State* state) {
+    if (image->appDataSize == 0 || image->appData == nullptr) return;
+    state->appData = (uint8_t*)malloc(image->appDataSize);
+    if (state->appData == nullptr) return;
+    memcpy(state->appData, image->appData, image->appDataSize);
+    state->appDataSize = image->appDataSize;
+}
+
+// Allocates the page buffers; false when memory is short (what was
+// allocated stays in the State and goes with it).
+bool AllocatePage(State* state) {
+    size_t pixels = (size_t)state->width * (size_t)state->height;  // at most 30000 x 30000
+    state->indices = (uint8_t*)calloc(pixels, 1);
+    state->mask = (uint8_t*)calloc(pixels, 1);
+    state->row = (uint8_t*)malloc((size_t)state->width);
+    return state->indices != nullptr && state->mask != nullptr && state->row != nullptr;
+}
+
+void DescribeDocument(FormatRecord* record, const State* state) {
+    record->imageMode = plugInModeRGBColor;
+    record->imageSize.v = (int16_t)state->height;
+    record->imageSize.h = (int16_t)state->width;
+    record->depth = 8;
+    record->planes = 4;
+    record->imageHRes = 72 << 16;
+    record->imageVRes = 72 << 16;
+    record->transparencyMatting = 0;
+    if (record->transparencyPlane == -1) record->transparencyPlane = 3;
+}
+
+// Every step after parsing; the caller releases the image.
+void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16_t* result) {
+    char error[256];
+    int32_t page = sti_primary_sub(image);
+    if (page < 0) page = 0;
+    if (image->subImageCount > 1 && !ChoosePage(image, &page)) {
+        *result = userCanceledErr;
+        return;
+    }
+    if (image->subImageCount == 0) {
+        uint16_t width = 0, height = 0;
+        sti_canvas_size(image, &width, &height);
+        state->width = width;
+        state->height = height;
+    } else {
+        // The dialog answers only with listed pages, the variables only with
+        // pages inside the table, the primary page is inside it or 0.
+        state->width = image->subImages[page].width;
+        state->height = image->subImages[page].height;
+    }
+    if (state->width < 1 || state->width > maxPageSide || state->height < 1 || state->height > maxPageSide) {
+        ReportError(record, result, formatBadParameters, sizeOutOfRangeMessage);
+        return;
+    }
+    if (!AllocatePage(state)) {
+        *result = memFullErr;
+        return;
+    }
+    int decoded = image->subImageCount == 0
+                      ? sti_decode_indexed(image, state->indices, state->mask, error, sizeof error)
+                      : sti_decode_sub(image, (uint32_t)page, state->indices, state->mask, error, sizeof error);
+    if (!decoded) {
+        ReportError(record, result, formatCannotRead, error);
+        return;
+    }
+    memcpy(state->palette, image->palette, sizeof state->palette);
+    CopyAppData(image, state);
+    state->page = page;
+    state->headerWidth = image->width;
+    state->headerHeight = image->height;
+    CopyTable(image, state);
+    Log("ReadStart %dx%d flags=%08x sub=%u page=%d app=%u", state->width, state->height, image->flags,
+        image->subImageCount, page, image->appDataSize);
+}
+
+}  // namespace
+
+void DoReadStart(FormatRecord* record, State* state, int16_t* result) {
+    *result = noErr;
+    uint8_t* block = nullptr;
+    uint64_t size = 0;
+    if (!ReadWholeFile(record->dataFork, &block, &size)) {
+        ReportError(record, result, formatCannotRead, cannotReadMessage);
+        return;
+    }
+    StiImage image;
+    memset(&image, 0, sizeof image);
+    char error[256];
+    int parsed = sti_parse(block, size, &image, error, sizeof error);
+    free(block);  // the image holds its own copies
+    if (!parsed) {
+        ReportError(record, result, formatCannotRead, error);
+        return;
+    }
+    OpenParsed(record, state, &image, result);
+    sti_free(&image);
+    if (*result != noErr) return;
+    DescribeDocument(record, state);
+    StoreRevertSnapshot(*record, *state);
+}

@@ -1,0 +1,226 @@
+#include "revert_snapshot.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// Record layout: a fixed part of 812 bytes, then appData (A bytes), the
+// page's indices (P), the table (16 x N) and every entry's stream (D), with
+// no gaps. All integers are little-endian u32 unless noted; nothing is
+// aligned. Table offsets count from the start of the stream block.
+namespace {
+
+enum : uint32_t {
+    snapshotVersion = 3,
+    offsetVersion = 4,
+    offsetWidth = 8,
+    offsetHeight = 12,
+    offsetPalette = 16,
+    offsetAppDataSize = 784,
+    offsetPixelCount = 788,
+    offsetSubImageCount = 792,
+    offsetPage = 796,
+    offsetHeaderWidth = 800,
+    offsetHeaderHeight = 804,
+    offsetSubImageDataSize = 808,
+    fixedSize = 812,
+};
+
+const char snapshotTag[4] = {'S', 'T', 'R', 'V'};
+
+void PutU16(uint8_t* at, uint16_t v) {
+    at[0] = (uint8_t)v;
+    at[1] = (uint8_t)(v >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = (uint8_t)(v >> (8 * i));
+}
+
+uint16_t GetU16(const uint8_t* at) { return (uint16_t)(at[0] | (at[1] << 8)); }
+
+uint32_t GetU32(const uint8_t* at) {
+    return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+}
+
+void PutSubImage(uint8_t* at, const StiSubImage& sub) {
+    PutU32(at, sub.dataOffset);
+    PutU32(at + 4, sub.dataLength);
+    PutU16(at + 8, sub.preserved1);
+    PutU16(at + 10, sub.preserved2);
+    PutU16(at + 12, sub.height);
+    PutU16(at + 14, sub.width);
+}
+
+StiSubImage GetSubImage(const uint8_t* at) {
+    StiSubImage sub;
+    sub.dataOffset = GetU32(at);
+    sub.dataLength = GetU32(at + 4);
+    sub.preserved1 = GetU16(at + 8);
+    sub.preserved2 = GetU16(at + 10);
+    sub.height = GetU16(at + 12);
+    sub.width = GetU16(at + 14);
+    return sub;
+}
+
+// Size of the record for the State, or 0 when it cannot fit a handle (a
+// signed 32-bit size). Every part is 32-bit, so the 64-bit sum cannot wrap.
+uint32_t RecordSize(const State& state) {
+    uint64_t pixels = (uint64_t)(uint32_t)state.width * (uint32_t)state.height;
+    uint64_t size = fixedSize + (uint64_t)state.appDataSize + pixels + 16 * (uint64_t)state.subImageCount +
+                    state.subImageDataSize;
+    if (state.width < 0 || state.height < 0 || pixels > UINT32_MAX || size > INT32_MAX) return 0;
+    return (uint32_t)size;
+}
+
+void WriteRecord(uint8_t* out, const State& state) {
+    uint32_t pixelCount = (uint32_t)state.width * (uint32_t)state.height;
+    memcpy(out, snapshotTag, 4);
+    PutU32(out + offsetVersion, snapshotVersion);
+    PutU32(out + offsetWidth, (uint32_t)state.width);
+    PutU32(out + offsetHeight, (uint32_t)state.height);
+    memcpy(out + offsetPalette, state.palette, sizeof state.palette);
+    PutU32(out + offsetAppDataSize, state.appDataSize);
+    PutU32(out + offsetPixelCount, pixelCount);
+    PutU32(out + offsetSubImageCount, state.subImageCount);
+    PutU32(out + offsetPage, (uint32_t)state.page);
+    PutU32(out + offsetHeaderWidth, state.headerWidth);
+    PutU32(out + offsetHeaderHeight, state.headerHeight);
+    PutU32(out + offsetSubImageDataSize, state.subImageDataSize);
+    uint8_t* at = out + fixedSize;
+    // A part the State does not hold is written as zeros, so the record
+    // never carries stale host memory.
+    if (state.appDataSize != 0) {
+        if (state.appData != nullptr) memcpy(at, state.appData, state.appDataSize);
+        else memset(at, 0, state.appDataSize);
+        at += state.appDataSize;
+    }
+    if (state.indices != nullptr) memcpy(at, state.indices, pixelCount);
+    else memset(at, 0, pixelCount);
+    at += pixelCount;
+    for (uint32_t i = 0; i < state.subImageCount; ++i, at += 16) {
+        if (state.subImages != nullptr) PutSubImage(at, state.subImages[i]);
+        else memset(at, 0, 16);
+    }
+    if (state.subImageDataSize != 0) {
+        if (state.subImageData != nullptr) memcpy(at, state.subImageData, state.subImageDataSize);
+        else memset(at, 0, state.subImageDataSize);
+    }
+}
+
+// Copies `size` bytes into a new C-allocator block; null when size is 0 or
+// memory is short.
+uint8_t* CopyBlock(const uint8_t* from, uint32_t size) {
+    if (size == 0) return nullptr;
+    uint8_t* block = (uint8_t*)malloc(size);
+    if (block != nullptr) memcpy(block, from, size);
+    return block;
+}
+
+// Unpacks the table and the streams after every header check has passed.
+// False when either cannot be allocated or an entry's bytes lie outside the
+// stream block; the State then holds neither (count and size 0).
+bool UnpackTable(const uint8_t* record, State& state) {
+    uint32_t appDataSize = GetU32(record + offsetAppDataSize);
+    uint32_t pixelCount = GetU32(record + offsetPixelCount);
+    uint32_t count = GetU32(record + offsetSubImageCount);
+    uint32_t dataSize = GetU32(record + offsetSubImageDataSize);
+    const uint8_t* table = record + fixedSize + appDataSize + pixelCount;
+    const uint8_t* data = table + 16 * (uint64_t)count;
+    bool ok = true;
+    if (count != 0) {
+        state.subImages = (StiSubImage*)calloc(count, sizeof(StiSubImage));
+        ok = state.subImages != nullptr;
+        for (uint32_t i = 0; ok && i < count; ++i) {
+            state.subImages[i] = GetSubImage(table + 16 * (uint64_t)i);
+            // Both fields are 32-bit: their 64-bit sum cannot wrap.
+            ok = (uint64_t)state.subImages[i].dataOffset + state.subImages[i].dataLength <= dataSize;
+        }
+    }
+    if (ok && dataSize != 0) {
+        state.subImageData = CopyBlock(data, dataSize);
+        ok = state.subImageData != nullptr;
+    }
+    if (!ok) {
+        free(state.subImages);
+        free(state.subImageData);
+        state.subImages = nullptr;
+        state.subImageData = nullptr;
+        state.subImageCount = 0;
+        state.subImageDataSize = 0;
+    }
+    return ok;
+}
+
+// Every check on a locked record of `size` bytes, in order.
+bool CheckRecord(const uint8_t* record, int32_t size, const State& state) {
+    if (memcmp(record, snapshotTag, 4) != 0) return false;
+    if (GetU32(record + offsetVersion) != snapshotVersion) return false;
+    uint32_t width = GetU32(record + offsetWidth);
+    uint32_t height = GetU32(record + offsetHeight);
+    if (width != (uint32_t)state.width || height != (uint32_t)state.height) return false;
+    uint32_t pixelCount = GetU32(record + offsetPixelCount);
+    if ((uint64_t)width * height != pixelCount) return false;
+    uint32_t count = GetU32(record + offsetSubImageCount);
+    if (count != 0 && GetU32(record + offsetPage) >= count) return false;
+    // Four 32-bit parts and a 16 x 32-bit table: the 64-bit sum cannot wrap.
+    uint64_t needed = fixedSize + (uint64_t)GetU32(record + offsetAppDataSize) + pixelCount + 16 * (uint64_t)count +
+                      GetU32(record + offsetSubImageDataSize);
+    return (uint64_t)size >= needed;
+}
+
+// Unpacks a record that passed every check.
+bool UnpackRecord(const uint8_t* record, State& state) {
+    memcpy(state.palette, record + offsetPalette, sizeof state.palette);
+    uint32_t appDataSize = GetU32(record + offsetAppDataSize);
+    if (appDataSize != 0) {
+        free(state.appData);
+        state.appData = CopyBlock(record + fixedSize, appDataSize);
+        state.appDataSize = state.appData != nullptr ? appDataSize : 0;
+    }
+    uint32_t pixelCount = GetU32(record + offsetPixelCount);
+    free(state.revertIndices);
+    state.revertIndices = CopyBlock(record + fixedSize + appDataSize, pixelCount);
+    state.subImageCount = GetU32(record + offsetSubImageCount);
+    state.page = (int32_t)GetU32(record + offsetPage);
+    state.subImageDataSize = GetU32(record + offsetSubImageDataSize);
+    state.headerWidth = (uint16_t)GetU32(record + offsetHeaderWidth);
+    state.headerHeight = (uint16_t)GetU32(record + offsetHeaderHeight);
+    free(state.subImages);
+    free(state.subImageData);
+    state.subImages = nullptr;
+    state.subImageData = nullptr;
+    return UnpackTable(record, state);
+}
+
+}  // namespace
+
+void StoreRevertSnapshot(FormatRecord& record, const State& state) {
+    if (record.hostNewHdl == nullptr || record.handleProcs == nullptr) return;
+    if (record.revertInfo != nullptr && record.hostDisposeHdl != nullptr) {
+        record.hostDisposeHdl(record.revertInfo);
+        record.revertInfo = nullptr;
+    }
+    uint32_t size = RecordSize(state);
+    if (size == 0) return;
+    Handle handle = record.hostNewHdl((int32_t)size);
+    if (handle == nullptr) return;
+    char* bytes = record.handleProcs->lockProc != nullptr ? record.handleProcs->lockProc(handle, false) : nullptr;
+    if (bytes != nullptr) {
+        WriteRecord((uint8_t*)bytes, state);
+        if (record.handleProcs->unlockProc != nullptr) record.handleProcs->unlockProc(handle);
+    }
+    record.revertInfo = handle;
+}
+
+bool LoadRevertSnapshot(FormatRecord& record, State& state) {
+    if (record.revertInfo == nullptr || record.handleProcs == nullptr) return false;
+    const HandleProcs& procs = *record.handleProcs;
+    if (procs.getSizeProc == nullptr || procs.lockProc == nullptr) return false;
+    int32_t size = procs.getSizeProc(record.revertInfo);
+    if (size < (int32_t)fixedSize) return false;
+    const uint8_t* bytes = (const uint8_t*)procs.lockProc(record.revertInfo, false);
+    if (bytes == nullptr) return false;
+    bool used = CheckRecord(bytes, size, state) && UnpackRecord(bytes, state);
+    if (procs.unlockProc != nullptr) procs.unlockProc(record.revertInfo);
+    return used;
+}
