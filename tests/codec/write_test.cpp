@@ -1,0 +1,391 @@
+// sti_write: exact bytes of written files, run splitting, table order,
+// refusals, and round trips through sti_parse and sti_decode_sub.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sti/sti.h"
+#include "sti_builder.h"
+
+namespace {
+
+using sti_test::Bytes;
+using sti_test::get_u16;
+using sti_test::get_u32;
+using sti_test::put_u16;
+using sti_test::put_u32;
+
+// Owns the block sti_write returns.
+struct Written {
+    int ok = 0;
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    char error[256] = {};
+
+    explicit Written(const StiWriteInput& in) {
+        data = (uint8_t*)(uintptr_t)1;  // must be reset by the call, whatever the outcome
+        size = 12345;
+        ok = sti_write(&in, &data, &size, error, sizeof error);
+    }
+    ~Written() { free(data); }
+    Written(const Written&) = delete;
+    Written& operator=(const Written&) = delete;
+
+    Bytes bytes() const { return data ? Bytes(data, data + size) : Bytes(); }
+};
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes repeat(size_t n, uint8_t v) { return Bytes(n, v); }
+
+// Indices 1, 2, ... 255, 1, 2, ...: opaque pixels that all differ from
+// their neighbours.
+Bytes opaque_ramp(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = (uint8_t)(1 + i % 255);
+    return b;
+}
+
+Bytes slice(const Bytes& b, size_t from, size_t n) { return Bytes(b.begin() + from, b.begin() + from + n); }
+
+StiWriteInput page_input(uint16_t w, uint16_t h, const Bytes& indices, const Bytes& palette) {
+    StiWriteInput in{};
+    in.width = w;
+    in.height = h;
+    in.indices = indices.data();
+    in.palette = palette.data();
+    return in;
+}
+
+// Header, palette and a one-entry table of the worked example, built field
+// by field from the documented layout.
+Bytes example_prefix(uint32_t pixelDataSize, uint16_t subImages, const Bytes& palette) {
+    Bytes f(64, 0);
+    memcpy(f.data(), "STCI", 4);
+    put_u32(f, 4, 12);
+    put_u32(f, 8, pixelDataSize);
+    put_u32(f, 16, 0x28);
+    put_u16(f, 20, 2);
+    put_u16(f, 22, 6);
+    put_u32(f, 24, 256);
+    put_u16(f, 28, subImages);
+    f[30] = f[31] = f[32] = 8;
+    f[44] = 8;
+    f.resize(64 + 768);
+    memcpy(f.data() + 64, palette.data(), 768);
+    return f;
+}
+
+void append_entry(Bytes& f, uint32_t off, uint32_t len, uint16_t p1, uint16_t p2, uint16_t h, uint16_t w) {
+    size_t at = f.size();
+    put_u32(f, at, off);
+    put_u32(f, at + 4, len);
+    put_u16(f, at + 8, p1);
+    put_u16(f, at + 10, p2);
+    put_u16(f, at + 12, h);
+    put_u16(f, at + 14, w);
+}
+
+const Bytes kExampleIndices = {0, 0, 5, 7, 0, 0, 9, 9, 9, 9, 9, 9};
+const Bytes kExampleStream = {0x82, 0x02, 0x05, 0x07, 0x82, 0x00, 0x06, 0x09, 0x09, 0x09, 0x09, 0x09, 0x09, 0x00};
+
+TEST(StiWrite, SinglePageFileIsExact) {
+    const Bytes palette = sti_test::test_palette();
+    Written w(page_input(6, 2, kExampleIndices, palette));
+    ASSERT_EQ(w.ok, 1) << w.error;
+
+    Bytes expected = example_prefix(14, 1, palette);
+    append_entry(expected, 0, 14, 0, 0, 2, 6);
+    expected.insert(expected.end(), kExampleStream.begin(), kExampleStream.end());
+    ASSERT_EQ(expected.size(), 862u);
+    EXPECT_EQ(w.bytes(), expected);
+}
+
+TEST(StiWrite, KeptSubImagesFileIsExact) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes a = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const Bytes b = {20, 21, 22, 23};
+    const StiKeptSubImage kept[2] = {{1, 2, 3, 4, a.data(), 10}, {5, 6, 7, 8, b.data(), 4}};
+    StiWriteInput in = page_input(6, 2, kExampleIndices, palette);
+    in.kept = kept;
+    in.keptCount = 2;
+    in.pagePosition = 1;
+    Written w(in);
+    ASSERT_EQ(w.ok, 1) << w.error;
+
+    Bytes expected = example_prefix(28, 3, palette);
+    append_entry(expected, 14, 10, 1, 2, 3, 4);
+    append_entry(expected, 0, 14, 0, 0, 2, 6);
+    append_entry(expected, 24, 4, 5, 6, 7, 8);
+    expected = concat({expected, kExampleStream, a, b});
+    ASSERT_EQ(expected.size(), 908u);
+    EXPECT_EQ(w.bytes(), expected);
+}
+
+// The page's stream: at offset 848 (one table entry), pixelDataSize long.
+struct StreamCase {
+    const char* name;
+    uint16_t width, height;
+    Bytes indices;
+    Bytes stream;
+};
+
+TEST(StiWrite, RunsAreSplitAt127AndNeverCrossRows) {
+    const Bytes r127 = opaque_ramp(127), r128 = opaque_ramp(128), r254 = opaque_ramp(254), r300 = opaque_ramp(300);
+    const StreamCase cases[] = {
+        {"1x1 transparent", 1, 1, {0}, {0x81, 0x00}},
+        {"1x1 opaque", 1, 1, {5}, {0x01, 0x05, 0x00}},
+        {"one opaque run across indices", 3, 1, {3, 200, 1}, {0x03, 0x03, 0xC8, 0x01, 0x00}},
+        {"trailing transparent run", 6, 1, {0, 0, 5, 7, 0, 0}, {0x82, 0x02, 0x05, 0x07, 0x82, 0x00}},
+        {"runs end at the row", 3, 2, {0, 0, 4, 4, 0, 0}, {0x82, 0x01, 0x04, 0x00, 0x01, 0x04, 0x82, 0x00}},
+        {"transparent 127", 127, 1, repeat(127, 0), {0xFF, 0x00}},
+        {"transparent 128", 128, 1, repeat(128, 0), {0xFF, 0x81, 0x00}},
+        {"transparent 254", 254, 1, repeat(254, 0), {0xFF, 0xFF, 0x00}},
+        {"transparent 300", 300, 1, repeat(300, 0), {0xFF, 0xFF, 0xAE, 0x00}},
+        {"opaque 127", 127, 1, r127, concat({{0x7F}, r127, {0x00}})},
+        {"opaque 128", 128, 1, r128, concat({{0x7F}, slice(r128, 0, 127), {0x01}, slice(r128, 127, 1), {0x00}})},
+        {"opaque 254", 254, 1, r254,
+         concat({{0x7F}, slice(r254, 0, 127), {0x7F}, slice(r254, 127, 127), {0x00}})},
+        {"opaque 300", 300, 1, r300,
+         concat({{0x7F}, slice(r300, 0, 127), {0x7F}, slice(r300, 127, 127), {0x2E}, slice(r300, 254, 46),
+                 {0x00}})},
+        // Run ends inside and across eight-byte words, rows of odd widths.
+        {"short runs", 11, 2, {1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3},
+         {0x01, 0x01, 0x81, 0x02, 0x02, 0x02, 0x87, 0x00, 0x88, 0x03, 0x03, 0x03, 0x03, 0x00}},
+    };
+    const Bytes palette = sti_test::test_palette();
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Written w(page_input(c.width, c.height, c.indices, palette));
+        ASSERT_EQ(w.ok, 1) << w.error;
+        const Bytes file = w.bytes();
+        ASSERT_EQ(file.size(), 848 + c.stream.size());
+        EXPECT_EQ(get_u32(file, 8), c.stream.size());
+        EXPECT_EQ(get_u32(file, 836), c.stream.size());
+        EXPECT_EQ(Bytes(file.begin() + 848, file.end()), c.stream);
+    }
+}
+
+// Three kept sub-images A, B, C; where the page lands for each position.
+TEST(StiWrite, PagePositionOrdersTheTable) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices = {7};  // stream 0x01 0x07 0x00, P = 3
+    const Bytes a = {0xA0, 0xA1}, c = {0xC0, 0xC1, 0xC2};
+    const StiKeptSubImage kept[3] = {{11, 12, 13, 14, a.data(), 2}, {21, 22, 23, 24, nullptr, 0},
+                                     {31, 32, 33, 34, c.data(), 3}};
+    // Entries as (dataOffset, dataLength, preserved1): page, A, B (empty), C.
+    const uint32_t page[3] = {0, 3, 0}, ea[3] = {3, 2, 11}, eb[3] = {5, 0, 21}, ec[3] = {5, 3, 31};
+    struct Case {
+        uint32_t position;
+        const uint32_t* order[4];
+    } const cases[] = {
+        {0, {page, ea, eb, ec}},          {1, {ea, page, eb, ec}},          {2, {ea, eb, page, ec}},
+        {3, {ea, eb, ec, page}},          {4, {page, ea, eb, ec}},          {0xFFFFFFFFu, {page, ea, eb, ec}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.position);
+        StiWriteInput in = page_input(1, 1, indices, palette);
+        in.kept = kept;
+        in.keptCount = 3;
+        in.pagePosition = tc.position;
+        Written w(in);
+        ASSERT_EQ(w.ok, 1) << w.error;
+        const Bytes file = w.bytes();
+        EXPECT_EQ(get_u16(file, 28), 4);
+        EXPECT_EQ(get_u32(file, 8), 8u);
+        for (int e = 0; e < 4; ++e) {
+            const size_t at = 832 + 16 * e;
+            EXPECT_EQ(get_u32(file, at), tc.order[e][0]) << "entry " << e;
+            EXPECT_EQ(get_u32(file, at + 4), tc.order[e][1]) << "entry " << e;
+            EXPECT_EQ(get_u16(file, at + 8), tc.order[e][2]) << "entry " << e;
+            // preserved2, height, width follow preserved1 by 1, 2, 3 for
+            // kept entries, and are 0, 1, 1 for the page.
+            const bool isPage = tc.order[e] == page;
+            EXPECT_EQ(get_u16(file, at + 10), isPage ? 0 : tc.order[e][2] + 1);
+            EXPECT_EQ(get_u16(file, at + 12), isPage ? 1 : tc.order[e][2] + 2);
+            EXPECT_EQ(get_u16(file, at + 14), isPage ? 1 : tc.order[e][2] + 3);
+        }
+        // The page's stream first, then the kept streams in array order.
+        const Bytes section(file.begin() + 896, file.end());
+        EXPECT_EQ(section, (Bytes{0x01, 0x07, 0x00, 0xA0, 0xA1, 0xC0, 0xC1, 0xC2}));
+    }
+}
+
+TEST(StiWrite, PagePositionIsIgnoredWithoutKeptSubImages) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices = {7};
+    StiWriteInput in = page_input(1, 1, indices, palette);
+    in.pagePosition = 5;
+    Written w(in);
+    ASSERT_EQ(w.ok, 1) << w.error;
+    const Bytes file = w.bytes();
+    EXPECT_EQ(get_u16(file, 28), 1);
+    EXPECT_EQ(get_u32(file, 832), 0u);
+    EXPECT_EQ(get_u32(file, 836), 3u);
+    EXPECT_EQ(file.size(), 851u);
+}
+
+TEST(StiWrite, HeaderSizeOverride) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices(200, 1);
+    struct Case {
+        uint16_t headerWidth, headerHeight, storedWidth, storedHeight;
+    } const cases[] = {{640, 480, 640, 480}, {640, 0, 640, 10}, {0, 480, 20, 480}, {0, 0, 20, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.headerWidth) + "x" + std::to_string(c.headerHeight));
+        StiWriteInput in = page_input(20, 10, indices, palette);
+        in.headerWidth = c.headerWidth;
+        in.headerHeight = c.headerHeight;
+        Written w(in);
+        ASSERT_EQ(w.ok, 1) << w.error;
+        const Bytes file = w.bytes();
+        EXPECT_EQ(get_u16(file, 20), c.storedHeight);
+        EXPECT_EQ(get_u16(file, 22), c.storedWidth);
+        EXPECT_EQ(get_u32(file, 4), 200u);
+        EXPECT_EQ(get_u16(file, 832 + 12), 10);
+        EXPECT_EQ(get_u16(file, 832 + 14), 20);
+    }
+}
+
+TEST(StiWrite, ApplicationDataEndsTheFile) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices = {0, 3};  // stream 0x81 0x01 0x03 0x00
+    const Bytes app = {'a', 'p', 'p', 0, 'x'};
+    const Bytes k = {0x42};
+    const StiKeptSubImage kept[1] = {{0, 0, 1, 1, k.data(), 1}};
+    StiWriteInput in = page_input(2, 1, indices, palette);
+    in.appData = app.data();
+    in.appDataSize = 5;
+    in.kept = kept;
+    in.keptCount = 1;
+    Written w(in);
+    ASSERT_EQ(w.ok, 1) << w.error;
+    const Bytes file = w.bytes();
+    ASSERT_EQ(file.size(), 864u + 4 + 1 + 5);
+    EXPECT_EQ(get_u32(file, 16), 0x29u);
+    EXPECT_EQ(get_u32(file, 48), 5u);
+    EXPECT_EQ(get_u32(file, 8), 5u);
+    EXPECT_EQ(Bytes(file.begin() + 864, file.end()), concat({{0x81, 0x01, 0x03, 0x00, 0x42}, app}));
+
+    in.appData = nullptr;
+    in.appDataSize = 0;
+    Written without(in);
+    ASSERT_EQ(without.ok, 1) << without.error;
+    EXPECT_EQ(get_u32(without.bytes(), 16), 0x28u);
+    EXPECT_EQ(get_u32(without.bytes(), 48), 0u);
+    EXPECT_EQ(without.size, 869u);
+}
+
+// Every refusal leaves null and 0 behind and names the fault.
+TEST(StiWrite, RefusesWhatCannotBeWritten) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices = {1, 2, 3, 4};
+    const Bytes small(16, 0x80);
+    // Lengths far beyond the shared 16-byte buffer: refused before anything
+    // is allocated or copied.
+    const StiKeptSubImage huge[2] = {{0, 0, 1, 1, small.data(), 0x80000000u}, {0, 0, 1, 1, small.data(), 0x80000000u}};
+    const StiKeptSubImage nearly[1] = {{0, 0, 1, 1, small.data(), 0xFFFFFFFFu - 848 - 16 + 1}};
+    const StiKeptSubImage missing[2] = {{0, 0, 1, 1, small.data(), 4}, {0, 0, 1, 1, nullptr, 3}};
+    struct Case {
+        const char* name;
+        void (*patch)(StiWriteInput&, const void*);
+        const void* arg;
+        const char* message;
+    } const cases[] = {
+        {"zero width", [](StiWriteInput& in, const void*) { in.width = 0; }, nullptr,
+         "Cannot write an STI with zero width or height."},
+        {"zero height", [](StiWriteInput& in, const void*) { in.height = 0; }, nullptr,
+         "Cannot write an STI with zero width or height."},
+        {"zero size before null data", [](StiWriteInput& in, const void*) { in.width = 0; in.palette = nullptr; },
+         nullptr, "Cannot write an STI with zero width or height."},
+        {"no palette", [](StiWriteInput& in, const void*) { in.palette = nullptr; }, nullptr,
+         "Missing palette or pixel data."},
+        {"no indices", [](StiWriteInput& in, const void*) { in.indices = nullptr; }, nullptr,
+         "Missing palette or pixel data."},
+        {"application data size without a block", [](StiWriteInput& in, const void*) { in.appDataSize = 3; },
+         nullptr, "Missing palette or pixel data."},
+        {"kept count without an array", [](StiWriteInput& in, const void*) { in.keptCount = 2; }, nullptr,
+         "Missing palette or pixel data."},
+        {"kept length without a stream",
+         [](StiWriteInput& in, const void* k) {
+             in.kept = (const StiKeptSubImage*)k;
+             in.keptCount = 2;
+         },
+         missing, "Missing palette or pixel data."},
+        {"65535 kept sub-images",
+         [](StiWriteInput& in, const void* k) {
+             in.kept = (const StiKeptSubImage*)k;  // never read: the count is refused first
+             in.keptCount = 65535;
+         },
+         huge, "Too many sub-images for the STI format."},
+        {"kept streams past 4 GiB",
+         [](StiWriteInput& in, const void* k) {
+             in.kept = (const StiKeptSubImage*)k;
+             in.keptCount = 2;
+         },
+         huge, "STI pixel data is too large for the format."},
+        {"kept stream and table past 4 GiB",
+         [](StiWriteInput& in, const void* k) {
+             in.kept = (const StiKeptSubImage*)k;
+             in.keptCount = 1;
+         },
+         nearly, "STI pixel data is too large for the format."},
+        {"application data past 4 GiB",
+         [](StiWriteInput& in, const void* a) {
+             in.appData = (const uint8_t*)a;
+             in.appDataSize = 0xFFFFFFFFu;
+         },
+         small.data(), "STI pixel data is too large for the format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StiWriteInput in = page_input(2, 2, indices, palette);
+        c.patch(in, c.arg);
+        Written w(in);
+        EXPECT_EQ(w.ok, 0);
+        EXPECT_EQ(w.data, nullptr);
+        EXPECT_EQ(w.size, 0u);
+        EXPECT_STREQ(w.error, c.message);
+    }
+}
+
+// The page itself pushes the file one byte past 4 GiB: only known after
+// encoding, so the block is reserved (untouched beyond its first kilobyte)
+// and then released.
+TEST(StiWrite, RefusesAFileThePageMakesTooLarge) {
+    if (sizeof(size_t) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+    const Bytes palette = sti_test::test_palette();
+    const Bytes indices = {9};  // stream 0x01 0x09 0x00, P = 3
+    const Bytes small(16, 0x80);
+    // T = 864; T + S = 2^32 - 3, so T + P + S = 2^32.
+    const StiKeptSubImage kept[1] = {{0, 0, 1, 1, small.data(), 0xFFFFFFFFu - 864 - 2}};
+    StiWriteInput in = page_input(1, 1, indices, palette);
+    in.kept = kept;
+    in.keptCount = 1;
+    Written w(in);
+    if (strcmp(w.error, "Out of memory.") == 0) GTEST_SKIP() << "4 GiB could not be reserved";
+    EXPECT_EQ(w.ok, 0);
+    EXPECT_EQ(w.data, nullptr);
+    EXPECT_EQ(w.size, 0u);
+    EXPECT_STREQ(w.error, "STI pixel data is too large for the format.");
+}
+
+TEST(StiWrite, NullInputIsRefused) {
+    uint8_t* out = (uint8_t*)(uintptr_t)1;
+    uint64_t size = 9;
+    char error[256] = {};
+    EXPECT_EQ(sti_write(nullptr, &out, &size, error, sizeof error), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_STREQ(error, "Missing palette or pixel data.");
+}
+
+}  // namespace
