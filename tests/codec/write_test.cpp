@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -386,6 +387,114 @@ TEST(StiWrite, NullInputIsRefused) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_STREQ(error, "Missing palette or pixel data.");
+}
+
+// Owns a parsed record.
+struct Parsed {
+    StiImage image{};
+    int ok = 0;
+    char error[256] = {};
+    Parsed(const uint8_t* data, uint64_t size) { ok = sti_parse(data, size, &image, error, sizeof error); }
+    ~Parsed() { sti_free(&image); }
+    Parsed(const Parsed&) = delete;
+    Parsed& operator=(const Parsed&) = delete;
+};
+
+// A page whose content follows one of several shapes: scattered pixels,
+// long runs of both classes, all transparent, all opaque, or noise.
+Bytes random_page(std::mt19937& rng, size_t pixels, int shape) {
+    Bytes page(pixels, 0);
+    std::uniform_int_distribution<int> byte(0, 255), nonzero(1, 255);
+    switch (shape) {
+        case 0:
+            for (uint8_t& v : page) v = rng() % 10 < 6 ? 0 : (uint8_t)nonzero(rng);
+            break;
+        case 1: {
+            bool opaque = rng() % 2 != 0;
+            for (size_t i = 0; i < pixels;) {
+                const size_t run = std::min(pixels - i, (size_t)(1 + rng() % 400));
+                for (size_t j = 0; j < run; ++j) page[i + j] = opaque ? (uint8_t)nonzero(rng) : 0;
+                i += run;
+                opaque = !opaque;
+            }
+            break;
+        }
+        case 2:
+            break;
+        case 3:
+            for (uint8_t& v : page) v = (uint8_t)nonzero(rng);
+            break;
+        default:
+            for (uint8_t& v : page) v = (uint8_t)byte(rng);
+            break;
+    }
+    return page;
+}
+
+// Random pages with random kept sub-images, positions and application data:
+// the stream matches a plain reference encoder byte for byte, the file
+// parses, the page decodes to its indices, and everything carried over comes
+// back unchanged.
+TEST(StiWriteRoundTrip, RandomPagesComeBackExactly) {
+    const uint16_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 126, 127, 128, 129, 254, 255, 256, 257, 300, 1000};
+    const Bytes palette = sti_test::test_palette();
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const uint16_t width = seed % 5 == 0 ? (uint16_t)(1 + rng() % 700) : widths[rng() % (sizeof widths / 2)];
+        const uint16_t height = (uint16_t)(1 + rng() % (seed % 7 == 0 ? 40 : 5));
+        const Bytes indices = random_page(rng, (size_t)width * height, (int)(rng() % 5));
+
+        const uint32_t keptCount = rng() % 5;
+        std::vector<Bytes> streams(keptCount);
+        std::vector<StiKeptSubImage> kept(keptCount);
+        for (uint32_t i = 0; i < keptCount; ++i) {
+            streams[i] = random_page(rng, rng() % 40, 4);
+            kept[i] = {(uint16_t)rng(), (uint16_t)rng(), (uint16_t)rng(), (uint16_t)rng(),
+                       streams[i].empty() ? nullptr : streams[i].data(), (uint32_t)streams[i].size()};
+        }
+        const Bytes app = random_page(rng, rng() % 9, 4);
+
+        StiWriteInput in = page_input(width, height, indices, palette);
+        in.kept = kept.data();
+        in.keptCount = keptCount;
+        in.pagePosition = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % (keptCount + 3);
+        in.appData = app.empty() ? nullptr : app.data();
+        in.appDataSize = (uint32_t)app.size();
+        Written w(in);
+        ASSERT_EQ(w.ok, 1) << w.error;
+
+        Parsed p(w.data, w.size);
+        ASSERT_EQ(p.ok, 1) << p.error;
+        const StiImage& img = p.image;
+        ASSERT_EQ(img.subImageCount, keptCount + 1);
+        const uint32_t pagePos = in.pagePosition <= keptCount ? in.pagePosition : 0;
+        const StiSubImage& e = img.subImages[pagePos];
+        EXPECT_EQ(e.dataOffset, 0u);
+        EXPECT_EQ(e.width, width);
+        EXPECT_EQ(e.height, height);
+        EXPECT_EQ(Bytes(img.pixelData, img.pixelData + e.dataLength), sti_test::etrle_encode(indices, width, height));
+
+        Bytes decoded(indices.size()), mask(indices.size());
+        ASSERT_EQ(sti_decode_sub(&img, pagePos, decoded.data(), mask.data(), p.error, sizeof p.error), 1) << p.error;
+        ASSERT_EQ(decoded, indices);
+        for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(mask[i], indices[i] != 0 ? 1 : 0) << i;
+
+        for (uint32_t t = 0, i = 0; t <= keptCount; ++t) {
+            if (t == pagePos) continue;
+            const StiSubImage& s = img.subImages[t];
+            EXPECT_EQ(s.preserved1, kept[i].preserved1);
+            EXPECT_EQ(s.preserved2, kept[i].preserved2);
+            EXPECT_EQ(s.height, kept[i].height);
+            EXPECT_EQ(s.width, kept[i].width);
+            EXPECT_EQ(Bytes(img.pixelData + s.dataOffset, img.pixelData + s.dataOffset + s.dataLength), streams[i]);
+            ++i;
+        }
+        EXPECT_EQ(Bytes(img.appData, img.appData + img.appDataSize), app);
+        EXPECT_EQ(img.width, width);
+        EXPECT_EQ(img.height, height);
+        EXPECT_EQ(memcmp(img.palette, palette.data(), 768), 0);
+    }
 }
 
 }  // namespace
