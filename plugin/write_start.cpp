@@ -1,4 +1,288 @@
-#include "handlers.h"
+// WriteStart: the whole save in one selector. Checks the document, pulls its
+// planes row by row, turns the pixels into indices over a 256-entry palette
+// (entry 0 = transparent), encodes the file with what the revert snapshot
+// kept of the file the document came from, and writes it to the host's file.
+#include <stdlib.h>
+#include <string.h>
 
-// Saving is not built yet: refuse rather than pretend.
-void DoWriteStart(FormatRecord*, State*, int16_t* result) { *result = formatCannotRead; }
+#include "../sti/sti.h"
+#include "handlers.h"
+#include "log.h"
+#include "map_colours.h"
+#include "median_cut.h"
+#include "platform.h"
+#include "report.h"
+#include "revert_snapshot.h"
+#include "write_start.h"
+
+namespace {
+
+const int32_t kLargestSide = 30000;
+const uint32_t kWritePiece = 0x400000;  // 4 MiB per write call
+const int kMaxPlanes = 4;
+
+// The plane numbers to request, ascending, and which of them (if any)
+// carries the transparency.
+struct PlaneList {
+    int32_t planes[kMaxPlanes];
+    int count;
+    int32_t maskPlane;  // -1 for none
+};
+
+// The first check the document fails, or null.
+const char* CheckDocument(const FormatRecord* record) {
+    int32_t columns = record->imageSize.h, rows = record->imageSize.v;
+    if (columns < 1 || columns > kLargestSide || rows < 1 || rows > kLargestSide)
+        return "image size is out of range for STI";
+    if (record->depth != 8) return "STI needs 8 Bits/Channel (Image > Mode)";
+    int16_t mode = record->imageMode;
+    if (mode != plugInModeGrayScale && mode != plugInModeIndexedColor && mode != plugInModeRGBColor)
+        return "STI supports RGB, Indexed Color and Grayscale only";
+    return nullptr;
+}
+
+// Requests every buffer before acting on a failure; what was obtained stays
+// in the State for PluginMain to release.
+bool AllocateBuffers(State* state, bool gatherColour) {
+    // At most 30000 x 30000: n and 3n fit 64 bits; a 32-bit size_t is checked.
+    uint64_t n = (uint64_t)state->width * (uint64_t)state->height;
+    bool fits = 3 * n <= (uint64_t)SIZE_MAX;
+    if (fits) {
+        state->mask = (uint8_t*)malloc((size_t)n);
+        state->row = (uint8_t*)malloc((size_t)state->width);
+        state->indices = (uint8_t*)calloc((size_t)n, 1);
+        if (gatherColour) state->rgb = (uint8_t*)malloc((size_t)(3 * n));
+    }
+    return fits && state->mask != nullptr && state->row != nullptr && state->indices != nullptr &&
+           (!gatherColour || state->rgb != nullptr);
+}
+
+PlaneList BuildPlaneList(int16_t mode, int32_t transparencyPlane, int16_t planes) {
+    PlaneList list;
+    list.count = 0;
+    list.maskPlane = -1;
+    list.planes[list.count++] = 0;
+    if (mode == plugInModeRGBColor) {
+        list.planes[list.count++] = 1;
+        list.planes[list.count++] = 2;
+        if (transparencyPlane > 2 && transparencyPlane < planes) list.maskPlane = transparencyPlane;
+    } else if (transparencyPlane > 0 && transparencyPlane < planes) {
+        list.maskPlane = transparencyPlane;
+    }
+    if (list.maskPlane >= 0) list.planes[list.count++] = list.maskPlane;
+    qsort(list.planes, (size_t)list.count, sizeof(int32_t), CompareInt);
+    return list;
+}
+
+// Puts one row of plane `plane` where it belongs in the State.
+void StoreRow(State* state, int16_t mode, const PlaneList& list, int32_t plane, int32_t y) {
+    size_t width = (size_t)state->width;
+    size_t start = (size_t)y * width;
+    const uint8_t* row = state->row;
+    if (plane == list.maskPlane) {
+        memcpy(state->mask + start, row, width);
+    } else if (mode == plugInModeIndexedColor) {
+        memcpy(state->indices + start, row, width);
+    } else if (mode == plugInModeGrayScale) {
+        uint8_t* rgb = state->rgb + 3 * start;
+        for (size_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = row[x];
+    } else {
+        uint8_t* rgb = state->rgb + 3 * start + plane;
+        for (size_t x = 0; x < width; ++x) rgb[3 * x] = row[x];
+    }
+}
+
+// Pulls every listed plane row by row; the host's code on a failure.
+int16_t ExchangeRows(FormatRecord* record, State* state, const PlaneList& list) {
+    record->data = state->row;
+    record->rowBytes = state->width;
+    record->planeBytes = 0;
+    record->colBytes = 1;
+    // At most 4 x 30000 exchanges.
+    const int32_t total = state->height * list.count;
+    int32_t done = 0;
+    int16_t result = noErr;
+    for (int i = 0; i < list.count && result == noErr; ++i) {
+        int32_t plane = list.planes[i];
+        record->loPlane = record->hiPlane = (int16_t)plane;
+        for (int32_t y = 0; y < state->height; ++y) {
+            record->theRect.top = (int16_t)y;
+            record->theRect.left = 0;
+            record->theRect.bottom = (int16_t)(y + 1);
+            record->theRect.right = (int16_t)state->width;
+            result = record->advanceState();
+            if (result != noErr) break;
+            StoreRow(state, record->imageMode, list, plane, y);
+            if (record->progressProc != nullptr) record->progressProc(++done, total);
+        }
+    }
+    record->data = nullptr;
+    return result;
+}
+
+void SwapEntries(uint8_t* palette, int a, int b) {
+    for (int c = 0; c < 3; ++c) {
+        uint8_t keep = palette[3 * a + c];
+        palette[3 * a + c] = palette[3 * b + c];
+        palette[3 * b + c] = keep;
+    }
+}
+
+// The host's colour table is the palette. A transparent index k makes its
+// pixels transparent and trades places with entry 0, colours kept.
+void MapIndexed(const FormatRecord* record, State* state, size_t n) {
+    for (int i = 0; i < 256; ++i) {
+        state->palette[3 * i] = record->redLUT[i];
+        state->palette[3 * i + 1] = record->greenLUT[i];
+        state->palette[3 * i + 2] = record->blueLUT[i];
+    }
+    uint32_t k = (uint32_t)record->transparentIndex;  // -1 and 256.. mean none
+    uint8_t* indices = state->indices;
+    uint8_t* mask = state->mask;
+    if (k <= 255) {
+        for (size_t i = 0; i < n; ++i)
+            if (indices[i] == k) mask[i] = 0;
+        if (k != 0) {
+            SwapEntries(state->palette, 0, (int)k);
+            for (size_t i = 0; i < n; ++i) {
+                if (indices[i] == k) indices[i] = 0;
+                else if (indices[i] == 0) indices[i] = (uint8_t)k;
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (mask[i] == 0) indices[i] = 0;
+}
+
+// Palette from the snapshot or the median cut, then the mapping pass.
+// False when the median cut runs out of memory.
+bool MapColour(State* state, bool snapshotUsed, size_t n) {
+    if (!snapshotUsed && !MedianCut(state->rgb, state->mask, n, state->palette)) return false;
+    ColourMapping mapping;
+    mapping.rgb = state->rgb;
+    mapping.mask = state->mask;
+    mapping.revertIndices = state->revertIndices;
+    mapping.count = n;
+    mapping.palette = state->palette;
+    mapping.entryZeroIsTransparent = snapshotUsed;
+    size_t unchanged = MapColours(mapping, state->indices);
+    Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut", unchanged,
+        n);
+    return true;
+}
+
+// The pages other than the edited one, carried over as they were. Null with
+// a count of 0 when there are none or their records cannot be had (the page
+// is then written alone).
+StiKeptSubImage* BuildKeptPages(const State* state, bool snapshotUsed, uint32_t* keptCount) {
+    static const uint8_t kNoBytes[1] = {0};
+    *keptCount = 0;
+    // A table whose streams are all empty has no stream block (size 0).
+    bool haveStreams = state->subImageData != nullptr || state->subImageDataSize == 0;
+    if (!snapshotUsed || state->subImageCount <= 1 || state->subImages == nullptr || !haveStreams) return nullptr;
+    StiKeptSubImage* kept = (StiKeptSubImage*)calloc(state->subImageCount - 1, sizeof(StiKeptSubImage));
+    if (kept == nullptr) return nullptr;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < state->subImageCount; ++i) {
+        if (i == (uint32_t)state->page) continue;
+        const StiSubImage& entry = state->subImages[i];
+        StiKeptSubImage& page = kept[count++];
+        page.preserved1 = entry.preserved1;
+        page.preserved2 = entry.preserved2;
+        page.height = entry.height;
+        page.width = entry.width;
+        page.data = state->subImageData != nullptr ? state->subImageData + entry.dataOffset : kNoBytes;
+        page.length = entry.dataLength;
+    }
+    *keptCount = count;
+    return kept;
+}
+
+// Writes the file from its start in pieces of at most 4 MiB.
+bool WriteFile(intptr_t file, const uint8_t* bytes, uint64_t size) {
+    if (!PlatformSeekStart(file)) return false;
+    uint64_t done = 0;
+    while (done < size) {
+        uint64_t rest = size - done;
+        uint32_t piece = rest < kWritePiece ? (uint32_t)rest : kWritePiece;
+        uint32_t written = 0;
+        if (!PlatformWrite(file, bytes + done, piece, &written) || written == 0 || written > piece) return false;
+        done += written;
+    }
+    return true;
+}
+
+// Encodes and writes; reports its own failures.
+void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16_t* result) {
+    StiWriteInput input;
+    memset(&input, 0, sizeof(input));
+    input.width = (uint16_t)state->width;
+    input.height = (uint16_t)state->height;
+    input.palette = state->palette;
+    input.indices = state->indices;
+    input.appData = state->appData;
+    input.appDataSize = state->appData != nullptr ? state->appDataSize : 0;
+    input.kept = BuildKeptPages(state, snapshotUsed, &input.keptCount);
+    input.pagePosition = (uint32_t)state->page;
+    input.headerWidth = state->headerWidth;
+    input.headerHeight = state->headerHeight;
+
+    uint8_t* encoded = nullptr;
+    uint64_t encodedSize = 0;
+    char error[256];
+    int encodedOk = sti_write(&input, &encoded, &encodedSize, error, sizeof(error));
+    free((void*)input.kept);
+    if (!encodedOk) {
+        ReportError(record, result, formatBadParameters, error);
+        return;
+    }
+    bool written = WriteFile(record->dataFork, encoded, encodedSize);
+    Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0,
+        input.keptCount + 1);
+    free(encoded);
+    if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
+}
+
+}  // namespace
+
+int CompareInt(const void* a, const void* b) {
+    int32_t x = *(const int32_t*)a, y = *(const int32_t*)b;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
+    *result = noErr;
+    Log("WriteStart %dx%d mode=%d planes=%d depth=%d tp=%d ti=%d revert=%p", record->imageSize.h,
+        record->imageSize.v, record->imageMode, record->planes, record->depth, record->transparencyPlane,
+        record->transparentIndex, (void*)record->revertInfo);
+    const char* refusal = CheckDocument(record);
+    if (refusal != nullptr) {
+        ReportError(record, result, formatBadParameters, refusal);
+        return;
+    }
+    const int16_t mode = record->imageMode;
+    state->width = record->imageSize.h;
+    state->height = record->imageSize.v;
+    // At most 30000 x 30000 pixels.
+    const size_t n = (size_t)((uint64_t)state->width * (uint64_t)state->height);
+    if (!AllocateBuffers(state, mode != plugInModeIndexedColor)) {
+        *result = memFullErr;
+        return;
+    }
+    memset(state->mask, 255, n);
+    const bool snapshotUsed = LoadRevertSnapshot(*record, *state);
+
+    const PlaneList list = BuildPlaneList(mode, record->transparencyPlane, record->planes);
+    *result = ExchangeRows(record, state, list);
+    if (*result != noErr) {
+        Log("WriteStart advanceState failed -> %d", *result);
+        return;
+    }
+    if (mode == plugInModeIndexedColor) {
+        MapIndexed(record, state, n);
+    } else if (!MapColour(state, snapshotUsed, n)) {
+        *result = memFullErr;
+        return;
+    }
+    EncodeAndWrite(record, state, snapshotUsed, result);
+}

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "plugin/map_colours.h"
 #include "plugin/median_cut.h"
 
 namespace {
@@ -281,6 +282,57 @@ TEST(NearestColour, TiesGoToTheLowestIndexAndEntryZeroNeverWins) {
     std::vector<uint8_t> flat(768, 7);
     EXPECT_EQ(NearestColour(flat.data(), 0, 0, 0), 1);
     EXPECT_EQ(NearestColour(flat.data(), 255, 255, 255), 1);
+}
+
+TEST(MapColours, LargePicturesMapAsPixelByPixelMatchingWould) {
+    // Above the size where the colour memo is used; colours repeat so that
+    // both first and remembered matches are taken.
+    std::mt19937 random(99);
+    const size_t count = 300 * 300;
+    std::vector<uint8_t> rgb(3 * count), mask(count), revert(count), palette(768);
+    for (uint8_t& v : palette) v = (uint8_t)random();
+    memcpy(&palette[3 * 77], &palette[3 * 30], 3);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pick = random() % 4;
+        if (pick == 0) {
+            int entry = (int)(random() % 256);  // a palette colour, entry 0's too
+            memcpy(&rgb[3 * i], &palette[3 * entry], 3);
+        } else {
+            uint32_t c = random() % 5000;  // a small set of other colours
+            rgb[3 * i] = (uint8_t)(c * 37), rgb[3 * i + 1] = (uint8_t)(c * 11), rgb[3 * i + 2] = (uint8_t)(c >> 4);
+        }
+        mask[i] = random() % 10 == 0 ? 0 : 255;
+        revert[i] = (uint8_t)random();
+    }
+    for (int snapshot = 0; snapshot < 2; ++snapshot) {
+        ColourMapping mapping{rgb.data(), mask.data(), snapshot ? revert.data() : nullptr, count, palette.data(),
+                              snapshot == 1};
+        std::vector<uint8_t> indices(count, 0xEE);
+        size_t unchanged = MapColours(mapping, indices.data());
+        ColourTable table;
+        BuildColourTable(&table, palette.data());
+        size_t expectedUnchanged = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* p = &rgb[3 * i];
+            int expected;
+            if (mask[i] == 0) {
+                expected = 0;
+            } else if (snapshot && memcmp(&palette[3 * revert[i]], p, 3) == 0) {
+                expected = revert[i];
+                ++expectedUnchanged;
+            } else if (snapshot && memcmp(&palette[0], p, 3) == 0) {
+                expected = 0;
+            } else {
+                expected = FindColour(&table, p[0], p[1], p[2]);
+                if (expected < 0) expected = NearestColour(palette.data(), p[0], p[1], p[2]);
+            }
+            ASSERT_EQ(indices[i], expected) << "pixel " << i << " snapshot " << snapshot;
+        }
+        EXPECT_EQ(unchanged, expectedUnchanged);
+        if (snapshot) {
+            EXPECT_GT(unchanged, 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The mapping pass that turns the opaque pixels of a grayscale or RGB
+// document into palette indices, given a finished palette.
+#ifndef PLUGIN_MAP_COLOURS_H
+#define PLUGIN_MAP_COLOURS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct ColourMapping {
+    const uint8_t* rgb;            // count x (R, G, B)
+    const uint8_t* mask;           // count bytes, 0 = transparent
+    const uint8_t* revertIndices;  // count indices the pixels had when opened, or null
+    size_t count;
+    const uint8_t* palette;        // 256 x (R, G, B)
+    bool entryZeroIsTransparent;   // the palette came from the revert snapshot
+};
+
+// Fills `indices` (count bytes). Per pixel, the first rule that applies:
+// transparent -> 0; the revert index whose entry still has the pixel's
+// colour; the colour of entry 0 -> 0 when entryZeroIsTransparent; the
+// lowest entry 1..255 with exactly the colour; the nearest entry 1..255.
+// Returns the number of pixels that kept their revert index. Never fails:
+// a memo of colour -> index that speeds up large pictures is dropped when
+// its memory cannot be had, with the same result.
+size_t MapColours(const ColourMapping& mapping, uint8_t* indices);
+
+#endif

@@ -1,0 +1,478 @@
+// WriteStart through the entry point: the document checks, the plane
+// exchange, the indexed and colour paths, the failures, and saves of files
+// opened in the same process (the snapshot's palette, pages and data).
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/median_cut.h"
+#include "plugin/write_start.h"
+#include "sti/sti.h"
+#include "sti_builder.h"
+#include "write_test_host.h"
+
+namespace {
+
+using namespace write_test;
+using sti_test::StiBuilder;
+
+std::string Dir() {
+    static const std::string dir = PrivateDirectory();
+    return dir;
+}
+
+std::string PathFor(const char* name) { return Dir() + "/" + name; }
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name, value);
+#else
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+// A written file, parsed, with its page (the table entry at `page`) decoded.
+struct Written {
+    Bytes bytes;
+    StiImage image;
+    Bytes indices;
+    bool ok = false;
+
+    Written(const Bytes& file, uint32_t page) : bytes(file) {
+        memset(&image, 0, sizeof image);
+        char error[256] = "";
+        if (!sti_parse(bytes.data(), bytes.size(), &image, error, sizeof error)) {
+            ADD_FAILURE() << "written file does not parse: " << error;
+            return;
+        }
+        if (page >= image.subImageCount) return;
+        const StiSubImage& e = image.subImages[page];
+        indices.assign((size_t)e.width * e.height, 0xEE);
+        Bytes mask(indices.size());
+        ok = sti_decode_sub(&image, page, indices.data(), mask.data(), error, sizeof error) == 1;
+        EXPECT_TRUE(ok) << error;
+    }
+    ~Written() { sti_free(&image); }
+    Bytes Colour(int index) const { return Bytes(image.palette + 3 * index, image.palette + 3 * index + 3); }
+};
+
+Bytes Rgb(uint8_t r, uint8_t g, uint8_t b) { return Bytes{r, g, b}; }
+
+TEST(WriteStart, CompareIntOrdersInt32Values) {
+    int32_t a = -5, b = 7, c = 7;
+    EXPECT_EQ(CompareInt(&a, &b), -1);
+    EXPECT_EQ(CompareInt(&b, &a), 1);
+    EXPECT_EQ(CompareInt(&b, &c), 0);
+    int32_t big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;  // no subtraction overflow
+    EXPECT_EQ(CompareInt(&big, &small), 1);
+}
+
+TEST(WriteStart, RefusesDocumentsInCheckOrder) {
+    struct Case {
+        int16_t columns, rows, depth, mode;
+        const char* message;
+    };
+    const char* size = "image size is out of range for STI";
+    const char* depth = "STI needs 8 Bits/Channel (Image > Mode)";
+    const char* mode = "STI supports RGB, Indexed Color and Grayscale only";
+    const Case cases[] = {
+        {30001, 10, 16, 0, size}, {10, 0, 8, 3, size},   {0, 0, 8, 3, size},     {-3, 10, 8, 3, size},
+        {10, 30001, 8, 3, size},  {30000, 30000, 16, 3, depth}, {5, 5, 1, 1, depth},
+        {30000, 30000, 8, 0, mode}, {5, 5, 8, 4, mode},  {5, 5, 8, 9, mode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " depth " + std::to_string(c.depth) +
+                     " mode " + std::to_string(c.mode));
+        ClearLog(Dir());
+        TestRecord t;
+        t.record.imageSize.h = c.columns;
+        t.record.imageSize.v = c.rows;
+        t.record.depth = c.depth;
+        t.record.imageMode = c.mode;
+        t.record.planes = 3;
+        EXPECT_EQ(Save(t, PathFor("refused.sti")), formatBadParameters);
+        EXPECT_EQ(t.Message(), c.message);
+        EXPECT_TRUE(host.exchanges.empty());
+        std::string log = LogText(Dir());
+        EXPECT_NE(log.find(std::string("ERROR -30500: ") + c.message + "\r\n"), std::string::npos) << log;
+        EXPECT_TRUE(ReadBytes(PathFor("refused.sti")).empty());
+    }
+}
+
+TEST(WriteStart, RequestsThePlaneListInOrderWithProgress) {
+    struct Case {
+        int16_t mode, planes;
+        int32_t transparencyPlane;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {plugInModeRGBColor, 4, 3, {0, 1, 2, 3}}, {plugInModeRGBColor, 4, -1, {0, 1, 2}},
+        {plugInModeRGBColor, 4, 0, {0, 1, 2}},    {plugInModeRGBColor, 4, 2, {0, 1, 2}},
+        {plugInModeRGBColor, 4, 4, {0, 1, 2}},    {plugInModeRGBColor, 6, 5, {0, 1, 2, 5}},
+        {plugInModeGrayScale, 2, 1, {0, 1}},      {plugInModeGrayScale, 1, -1, {0}},
+        {plugInModeGrayScale, 2, 0, {0}},         {plugInModeGrayScale, 2, 2, {0}},
+        {plugInModeIndexedColor, 2, 1, {0, 1}},   {plugInModeIndexedColor, 1, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " planes " + std::to_string(c.planes) + " tp " +
+                     std::to_string(c.transparencyPlane));
+        const int width = 3, height = 2;
+        Document document(c.mode, width, height, c.planes, 200);
+        TestRecord t;
+        t.Describe(document, c.planes, c.transparencyPlane);
+        ASSERT_EQ(Save(t, PathFor("planes.sti")), 0);
+        const int total = height * (int)c.expected.size();
+        ASSERT_EQ(host.exchanges.size(), (size_t)total);
+        ASSERT_EQ(host.progress.size(), (size_t)total);
+        for (int i = 0; i < total; ++i) {
+            const Exchange& e = host.exchanges[(size_t)i];
+            int y = i % height;
+            EXPECT_EQ(e.loPlane, c.expected[(size_t)(i / height)]);
+            EXPECT_EQ(e.hiPlane, e.loPlane);
+            EXPECT_TRUE(e.rect.top == y && e.rect.left == 0 && e.rect.bottom == y + 1 && e.rect.right == width);
+            EXPECT_TRUE(e.rowBytes == width && e.colBytes == 1 && e.planeBytes == 0);
+            EXPECT_EQ(host.progress[(size_t)i], std::make_pair(i + 1, total));
+        }
+        EXPECT_EQ(t.record.data, nullptr);
+    }
+}
+
+TEST(WriteStart, TransparencyPlaneMakesZeroValuesTransparent) {
+    Document document(plugInModeRGBColor, 4, 1, 4, 0);
+    for (int x = 0; x < 4; ++x) document.SetColour(x, 0, 90, 40, 10);
+    const uint8_t alpha[] = {0, 1, 255, 0};
+    for (int x = 0; x < 4; ++x) document.At(3, x, 0) = alpha[x];
+    TestRecord t;
+    t.Describe(document, 4, 3);
+    ASSERT_EQ(Save(t, PathFor("alpha.sti")), 0);
+    Written w(ReadBytes(PathFor("alpha.sti")), 0);
+    EXPECT_EQ(w.indices, (Bytes{0, 1, 1, 0}));
+    EXPECT_EQ(w.Colour(1), Rgb(90, 40, 10));
+}
+
+TEST(WriteStart, GrayscaleValuesBecomeGreyColours) {
+    Document document(plugInModeGrayScale, 4, 1, 2, 255);
+    const uint8_t grey[] = {0, 64, 200, 0};
+    for (int x = 0; x < 4; ++x) document.At(0, x, 0) = grey[x];
+    document.At(1, 2, 0) = 0;  // the 200 pixel is transparent
+    TestRecord t;
+    t.Describe(document, 2, 1);
+    ASSERT_EQ(Save(t, PathFor("gray.sti")), 0);
+    Written w(ReadBytes(PathFor("gray.sti")), 0);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.indices[2], 0);
+    EXPECT_EQ(w.indices[0], w.indices[3]);
+    EXPECT_EQ(w.Colour(w.indices[0]), Rgb(0, 0, 0));
+    EXPECT_EQ(w.Colour(w.indices[1]), Rgb(64, 64, 64));
+    EXPECT_NE(w.indices[0], 0);  // black is opaque: a median-cut entry, not entry 0
+}
+
+TEST(WriteStart, IndexedTransparentIndexTradesPlacesWithEntryZero) {
+    struct Case {
+        int32_t transparentIndex;
+        Bytes indices;  // written, for the host's 0, 5, 7, 5, 7 with pixel 4 masked
+        bool swapped;
+    };
+    const Case cases[] = {
+        {5, {5, 0, 7, 0, 0}, true},
+        {0, {0, 5, 7, 5, 0}, false},
+        {-1, {0, 5, 7, 5, 0}, false},
+        {300, {0, 5, 7, 5, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transparentIndex);
+        Document document(plugInModeIndexedColor, 5, 1, 2, 255);
+        const uint8_t given[] = {0, 5, 7, 5, 7};
+        for (int x = 0; x < 5; ++x) document.At(0, x, 0) = given[x];
+        document.At(1, 4, 0) = 0;
+        TestRecord t;
+        t.Describe(document, 2, 1);
+        t.record.transparentIndex = c.transparentIndex;
+        Bytes lut = sti_test::test_palette();
+        for (int i = 0; i < 256; ++i) {
+            t.record.redLUT[i] = lut[3 * i];
+            t.record.greenLUT[i] = lut[3 * i + 1];
+            t.record.blueLUT[i] = lut[3 * i + 2];
+        }
+        ClearLog(Dir());
+        ASSERT_EQ(Save(t, PathFor("indexed.sti")), 0);
+        Written w(ReadBytes(PathFor("indexed.sti")), 0);
+        EXPECT_EQ(w.indices, c.indices);
+        Bytes expected = lut;
+        if (c.swapped) {
+            memcpy(&expected[0], &lut[15], 3);
+            memcpy(&expected[15], &lut[0], 3);
+        }
+        EXPECT_EQ(0, memcmp(w.image.palette, expected.data(), 768));
+        EXPECT_EQ(LogText(Dir()).find("palette source"), std::string::npos);
+    }
+}
+
+TEST(WriteStart, NewColourDocumentUsesTheMedianCut) {
+    Document document(plugInModeRGBColor, 3, 2, 3, 0);
+    document.SetColour(0, 0, 255, 0, 0);
+    document.SetColour(2, 1, 255, 0, 0);
+    document.SetColour(1, 1, 0, 0, 255);
+    TestRecord t;
+    t.Describe(document, 3, -1);
+    ClearLog(Dir());
+    ASSERT_EQ(Save(t, PathFor("new.sti")), 0);
+    Written w(ReadBytes(PathFor("new.sti")), 0);
+    ASSERT_TRUE(w.ok);
+    // Three black, two red, one blue pixel: three boxes; none transparent.
+    for (size_t i = 0; i < 6; ++i) EXPECT_NE(w.indices[i], 0) << i;
+    EXPECT_EQ(w.Colour(w.indices[0]), Rgb(255, 0, 0));
+    EXPECT_EQ(w.Colour(w.indices[4]), Rgb(0, 0, 255));
+    EXPECT_EQ(w.Colour(w.indices[1]), Rgb(0, 0, 0));
+    EXPECT_EQ(w.image.subImageCount, 1u);
+    EXPECT_EQ(w.image.width, 3);
+    EXPECT_EQ(w.image.height, 2);
+    std::string log = LogText(Dir());
+    EXPECT_NE(log.find("WriteStart 3x2 mode=3 planes=3 depth=8 tp=-1 ti=-1 revert="), std::string::npos) << log;
+    EXPECT_NE(log.find("WriteStart palette source=median-cut unchanged=0/6\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WriteStart encoded " + std::to_string(w.bytes.size()) + " bytes, write ok=1, pages=1\r\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(WriteStart, AdvanceStateFailingMidwayEndsTheSave) {
+    Document document(plugInModeRGBColor, 2, 5, 4, 9);
+    TestRecord t;
+    t.Describe(document, 4, 3);
+    host.failAt = 2;  // the third row of plane 0
+    host.failCode = -4321;
+    ClearLog(Dir());
+    EXPECT_EQ(Save(t, PathFor("failed.sti")), -4321);
+    EXPECT_EQ(host.exchanges.size(), 3u);
+    EXPECT_EQ(host.progress.size(), 2u);
+    EXPECT_EQ(t.record.data, nullptr);
+    EXPECT_EQ(t.message[0], 0);
+    EXPECT_NE(LogText(Dir()).find("WriteStart advanceState failed -> -4321\r\n"), std::string::npos);
+    EXPECT_TRUE(ReadBytes(PathFor("failed.sti")).empty());
+}
+
+// Runs the save selectors on a file handle the test opened itself.
+int16_t SaveToHandle(TestRecord& t, intptr_t file) {
+    t.record.dataFork = file;
+    intptr_t slot = 0;
+    int16_t result = 0;
+    PluginMain(selectorWritePrepare, &t.record, &slot, &result);
+    if (result == 0) PluginMain(selectorWriteStart, &t.record, &slot, &result);
+    if (result == 0) PluginMain(selectorWriteFinish, &t.record, &slot, &result);
+    EXPECT_EQ(slot, 0);
+    return result;
+}
+
+TEST(WriteStart, AFileThatCannotBeWrittenGivesDiskFull) {
+    ASSERT_TRUE(WriteBytes(PathFor("readonly.sti"), Bytes{1, 2, 3}));
+    intptr_t file = OpenHostFile(PathFor("readonly.sti"), false);
+    ASSERT_NE(file, -1);
+    Document document(plugInModeRGBColor, 2, 2, 3, 30);
+    TestRecord t;
+    t.Describe(document, 3, -1);
+    ClearLog(Dir());
+    EXPECT_EQ(SaveToHandle(t, file), dskFulErr);
+    CloseHostFile(file);
+    EXPECT_EQ(t.Message(), "cannot write the STI file");
+    std::string log = LogText(Dir());
+    size_t encoded = log.find("WriteStart encoded 856 bytes, write ok=0, pages=1\r\n");
+    size_t error = log.find("ERROR -34: cannot write the STI file\r\n");
+    EXPECT_NE(encoded, std::string::npos) << log;
+    EXPECT_NE(error, std::string::npos) << log;
+    EXPECT_LT(encoded, error);
+    EXPECT_EQ(ReadBytes(PathFor("readonly.sti")), (Bytes{1, 2, 3}));
+}
+
+TEST(WriteStart, WritesAFileLargerThanOnePieceWhole) {
+    // 3903 opaque rows of 1270 pixels give 1281 bytes each; six rows end in
+    // transparent pixels (k of them saves k - 1 bytes) to land on 5,000,000.
+    const int width = 1270, height = 3903;
+    Document document(plugInModeIndexedColor, width, height, 1, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) document.At(0, x, y) = (uint8_t)(1 + (x + y) % 250);
+    const int cut[] = {119, 119, 119, 119, 119, 2};
+    for (int r = 0; r < 6; ++r)
+        for (int x = width - cut[r]; x < width; ++x) document.At(0, x, r) = 0;
+    TestRecord t;
+    t.Describe(document, 1, -1);
+    ASSERT_EQ(Save(t, PathFor("large.sti")), 0);
+    Bytes written = ReadBytes(PathFor("large.sti"));
+    ASSERT_EQ(written.size(), 5000000u);
+    Bytes lut(768, 0);
+    StiWriteInput input{};
+    input.width = width;
+    input.height = height;
+    input.palette = lut.data();
+    input.indices = document.planes[0].data();
+    uint8_t* expected = nullptr;
+    uint64_t expectedSize = 0;
+    ASSERT_EQ(sti_write(&input, &expected, &expectedSize, nullptr, 0), 1);
+    ASSERT_EQ(expectedSize, 5000000u);
+    EXPECT_EQ(0, memcmp(written.data(), expected, 5000000));
+    free(expected);
+}
+
+// A five-page file with application data; page 3 is 0 x 0. Pages carry
+// distinct 16-bit values and a palette with a repeated colour and entry 0's
+// colour again at entry 12.
+struct FivePages {
+    Bytes file;
+    Bytes page2;  // the indices of page 2 (4 x 2)
+    Bytes palette;
+
+    FivePages() {
+        StiBuilder b;
+        palette = sti_test::test_palette();
+        memcpy(&palette[3 * 0], "\x0a\x14\x1e", 3);   // (10, 20, 30)
+        memcpy(&palette[3 * 12], "\x0a\x14\x1e", 3);  // the same colour again
+        memcpy(&palette[3 * 4], "\x32\x3c\x46", 3);   // (50, 60, 70)
+        memcpy(&palette[3 * 9], "\x32\x3c\x46", 3);
+        b.palette = palette;
+        const Bytes p0{1, 2, 3, 4, 5, 6}, p1{7, 0, 0, 7}, p4{200, 201, 202};
+        page2 = {9, 4, 12, 0, 1, 2, 3, 5};
+        b.addSub(3, 2, sti_test::etrle_encode(p0, 3, 2), 11, 12);
+        b.addSub(2, 2, sti_test::etrle_encode(p1, 2, 2), 21, 22);
+        b.addSub(4, 2, sti_test::etrle_encode(page2, 4, 2), 31, 32);
+        b.addSub(0, 0, {}, 41, 42);
+        b.addSub(3, 1, sti_test::etrle_encode(p4, 3, 1), 51, 52);
+        b.width = 640;
+        b.height = 480;
+        b.appData = {'A', 'P', 'P', 0, 7};
+        file = b.build();
+    }
+};
+
+// The stream of entry i of a parsed file.
+Bytes Stream(const StiImage& image, uint32_t i) {
+    const StiSubImage& e = image.subImages[i];
+    return Bytes(image.pixelData + e.dataOffset, image.pixelData + e.dataOffset + e.dataLength);
+}
+
+class SavedAfterOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteBytes(PathFor("five.sti"), source.file));
+        SetEnv("STI_NO_UI", "1");
+        SetEnv("STI_PAGE", "2");
+        ASSERT_EQ(Open(t, PathFor("five.sti"), document), 0);
+        ASSERT_EQ(document.width, 4);
+        ASSERT_EQ(document.height, 2);
+        ASSERT_EQ(document.planes.size(), 4u);
+        ASSERT_NE(t.record.revertInfo, nullptr);
+        t.Describe(document, 4, 3);
+        ClearLog(Dir());
+    }
+    void TearDown() override {
+        SetEnv("STI_NO_UI", nullptr);
+        SetEnv("STI_PAGE", nullptr);
+    }
+
+    // Every page but `page` of the saved file equals the source's.
+    void ExpectOtherPagesKept(const Written& w) {
+        StiImage in;
+        memset(&in, 0, sizeof in);
+        ASSERT_EQ(sti_parse(source.file.data(), source.file.size(), &in, nullptr, 0), 1);
+        ASSERT_EQ(w.image.subImageCount, 5u);
+        for (uint32_t i = 0; i < 5; ++i) {
+            if (i == 2) continue;
+            const StiSubImage &a = in.subImages[i], &b = w.image.subImages[i];
+            EXPECT_TRUE(a.width == b.width && a.height == b.height && a.preserved1 == b.preserved1 &&
+                        a.preserved2 == b.preserved2 && a.dataLength == b.dataLength)
+                << "page " << i;
+            EXPECT_EQ(Stream(in, i), Stream(w.image, i)) << "page " << i;
+        }
+        const StiSubImage& edited = w.image.subImages[2];
+        EXPECT_TRUE(edited.width == 4 && edited.height == 2 && edited.preserved1 == 0 && edited.preserved2 == 0);
+        EXPECT_EQ(w.image.width, 640);
+        EXPECT_EQ(w.image.height, 480);
+        ASSERT_EQ(w.image.appDataSize, 5u);
+        EXPECT_EQ(Bytes(w.image.appData, w.image.appData + 5), (Bytes{'A', 'P', 'P', 0, 7}));
+        EXPECT_EQ(0, memcmp(w.image.palette, source.palette.data(), 768));
+        sti_free(&in);
+    }
+
+    FivePages source;
+    TestRecord t;
+    Document document;
+};
+
+TEST_F(SavedAfterOpen, UnchangedKeepsEveryIndexAndEveryOtherPage) {
+    ASSERT_EQ(Save(t, PathFor("five_saved.sti")), 0);
+    Written w(ReadBytes(PathFor("five_saved.sti")), 2);
+    EXPECT_EQ(w.indices, source.page2);
+    ExpectOtherPagesKept(w);
+    std::string log = LogText(Dir());
+    EXPECT_NE(log.find("WriteStart palette source=revertInfo unchanged=8/8\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("bytes, write ok=1, pages=5\r\n"), std::string::npos) << log;
+    // A second save starts from the same snapshot.
+    ASSERT_EQ(Save(t, PathFor("five_again.sti")), 0);
+    EXPECT_EQ(ReadBytes(PathFor("five_again.sti")), w.bytes);
+}
+
+TEST_F(SavedAfterOpen, PaintedPixelsMapExactlyOrToTheNearestEntry) {
+    document.SetColour(1, 0, 10, 20, 30);    // was 4: entry 0's colour -> transparent
+    document.SetColour(0, 1, 50, 60, 70);    // was 1: the lowest entry of that colour, 4
+    document.SetColour(1, 1, 101, 155, 188); // was 2: nearest is entry 100 (100, 155, 188)
+    document.At(3, 3, 1) = 0;                // was 5: masked -> 0
+    ASSERT_EQ(Save(t, PathFor("five_painted.sti")), 0);
+    Written w(ReadBytes(PathFor("five_painted.sti")), 2);
+    // Unchanged pixels keep their index, also 9 and 12 whose colours repeat
+    // lower entries, and the index-0 pixel.
+    EXPECT_EQ(w.indices, (Bytes{9, 0, 12, 0, 4, 100, 3, 0}));
+    ExpectOtherPagesKept(w);
+    std::string log = LogText(Dir());
+    EXPECT_NE(log.find("WriteStart palette source=revertInfo unchanged=4/8\r\n"), std::string::npos) << log;
+}
+
+TEST_F(SavedAfterOpen, ResizedCanvasGetsAFreshSinglePageFile) {
+    Document wider(plugInModeRGBColor, 5, 2, 4, 255);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int p = 0; p < 3; ++p) wider.At(p, x, y) = document.At(p, x, y);
+    t.Describe(wider, 4, 3);
+    ASSERT_EQ(Save(t, PathFor("five_resized.sti")), 0);
+    Written w(ReadBytes(PathFor("five_resized.sti")), 0);
+    EXPECT_EQ(w.image.subImageCount, 1u);
+    EXPECT_EQ(w.image.appDataSize, 0u);
+    EXPECT_EQ(w.image.width, 5);
+    EXPECT_EQ(w.image.height, 2);
+    EXPECT_EQ(w.image.flags, 0x28u);
+    // The index-0 pixel showed entry 0's colour and is opaque: a median-cut
+    // entry now, as is every other pixel.
+    for (size_t i = 0; i < w.indices.size(); ++i) EXPECT_NE(w.indices[i], 0) << i;
+    std::string log = LogText(Dir());
+    EXPECT_NE(log.find("WriteStart palette source=median-cut unchanged=0/10\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("write ok=1, pages=1\r\n"), std::string::npos) << log;
+}
+
+TEST(WriteStart, PagesWithoutAnyStreamBytesAreKept) {
+    // A 1 x 1 page drawn by an empty stream, and two empty pages: the
+    // snapshot holds no stream bytes at all, yet every page survives.
+    StiBuilder b;
+    b.addSub(1, 1, {}, 1, 2);
+    b.addSub(0, 0, {}, 3, 4);
+    b.addSub(0, 5, {}, 5, 6);
+    ASSERT_TRUE(WriteBytes(PathFor("nostreams.sti"), b.build()));
+    SetEnv("STI_NO_UI", "1");
+    TestRecord t;
+    Document document;
+    ASSERT_EQ(Open(t, PathFor("nostreams.sti"), document), 0);
+    SetEnv("STI_NO_UI", nullptr);
+    t.Describe(document, 4, 3);
+    ASSERT_EQ(Save(t, PathFor("nostreams_saved.sti")), 0);
+    Written w(ReadBytes(PathFor("nostreams_saved.sti")), 0);
+    ASSERT_EQ(w.image.subImageCount, 3u);
+    EXPECT_EQ(w.indices, (Bytes{0}));
+    for (uint32_t i = 1; i < 3; ++i) {
+        const StiSubImage& e = w.image.subImages[i];
+        EXPECT_TRUE(e.preserved1 == 2 * i + 1 && e.preserved2 == 2 * i + 2 && e.dataLength == 0) << i;
+    }
+    EXPECT_EQ(w.image.subImages[2].height, 5);
+}
+
+}  // namespace
