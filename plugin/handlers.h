@@ -18,4 +18,12 @@ void DoReadContinue(FormatRecord* record, State* state, int16_t* result);
 // file and writes it through the host's file handle.
 void DoWriteStart(FormatRecord* record, State* state, int16_t* result);
 
+// EstimateStart: the least and most bytes a save will write. The State
+// survives it whatever the outcome.
+void DoEstimateStart(FormatRecord* record, State* state, int16_t* result);
+
+// FilterFile: probes the file's 64-byte header; 0 when the module can open
+// the file, formatCannotRead otherwise. Uses no State.
+void DoFilterFile(FormatRecord* record, int16_t* result);
+
 #endif

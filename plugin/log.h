@@ -2,7 +2,10 @@
 #ifndef PLUGIN_LOG_H
 #define PLUGIN_LOG_H
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// MinGW's C++ runtime formats with its own C99 printf.
+#define PLUGIN_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
 #define PLUGIN_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
 #define PLUGIN_PRINTF(f, a)

@@ -1,0 +1,56 @@
+// The platform layer on Windows: the host's file handle is a HANDLE.
+#include "platform.h"
+
+#include <windows.h>
+
+static HANDLE AsHandle(intptr_t file) { return (HANDLE)file; }
+
+bool PlatformFileSize(intptr_t file, uint64_t* size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(AsHandle(file), &value) || value.QuadPart < 0) return false;
+    *size = (uint64_t)value.QuadPart;
+    return true;
+}
+
+bool PlatformSeekStart(intptr_t file) {
+    // Position 0 is never confused with INVALID_SET_FILE_POINTER.
+    return SetFilePointer(AsHandle(file), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+bool PlatformRead(intptr_t file, void* buffer, uint32_t want, uint32_t* got) {
+    DWORD n = 0;
+    BOOL ok = ReadFile(AsHandle(file), buffer, want, &n, nullptr);
+    *got = n;
+    return ok != FALSE;
+}
+
+bool PlatformWrite(intptr_t file, const void* buffer, uint32_t size, uint32_t* written) {
+    DWORD n = 0;
+    BOOL ok = WriteFile(AsHandle(file), buffer, size, &n, nullptr);
+    *written = n;
+    return ok != FALSE;
+}
+
+uint32_t PlatformTempPath(char* buffer, uint32_t capacity) { return GetTempPathA(capacity, buffer); }
+
+bool PlatformGetEnv(const char* name, char* buffer, uint32_t capacity) {
+    // 0 when absent or empty; the size needed (with the NUL) when the
+    // buffer is too small; else the length without the NUL.
+    DWORD length = GetEnvironmentVariableA(name, buffer, capacity);
+    return length != 0 && length < capacity;
+}
+
+void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, uint64_t truncateAbove) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER length;
+    if (GetFileSizeEx(file, &length) && (uint64_t)length.QuadPart > truncateAbove) {
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+    }
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(file, bytes, size, &written, nullptr);
+    CloseHandle(file);
+}

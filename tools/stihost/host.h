@@ -1,0 +1,201 @@
+// The host program's core: plays the image editor for the format module.
+// It loads the module, owns the parameter record, the data slot, the error
+// string, the host's handles, progress and an in-memory document, and
+// calls the entry point one selector at a time, as the editor does.
+#ifndef STIHOST_HOST_H
+#define STIHOST_HOST_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/host_api.h"
+
+// The host's handle block: `Handle` points at one of these.
+struct HostHandleBlock {
+    int32_t size;
+    int32_t lockCount;
+    uint8_t* bytes;  // malloc'd, at least one byte
+};
+
+// The document the editor holds: plane-major samples (plane, then row, then
+// column), one byte per sample at depth 8 and two at depth 16.
+struct Document {
+    int16_t mode = 0;  // imageMode: 1 grayscale, 2 indexed, 3 RGB
+    int16_t depth = 8;
+    int16_t planes = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t redLUT[256] = {};
+    uint8_t greenLUT[256] = {};
+    uint8_t blueLUT[256] = {};
+    int32_t transparentIndex = -1;   // indexed documents; -1 when none
+    int32_t transparencyPlane = -1;  // -1 when there is none
+    int32_t hRes = 0;                // 16.16, as the module set it
+    int32_t vRes = 0;
+    int32_t transparencyMatting = 0;
+
+    int BytesPerSample() const { return depth == 16 ? 2 : 1; }
+    size_t PlaneSize() const { return (size_t)width * (size_t)height * (size_t)BytesPerSample(); }
+    // Sets the shape and zero-fills the pixels; false when it is not a shape
+    // the host can hold (negative, or more than 4 GiB of samples).
+    bool Reset(int16_t newMode, int16_t newDepth, int16_t newPlanes, int32_t newWidth, int32_t newHeight);
+    uint8_t* Sample(int plane, int32_t row, int32_t column);
+    // Pixels as interleaved 8-bit samples (plane values side by side).
+    std::vector<uint8_t> Interleaved() const;
+    // Fills an 8-bit document from interleaved samples of `channels` planes.
+    bool FromInterleaved(int16_t newMode, int32_t newWidth, int32_t newHeight, int channels, const uint8_t* samples);
+};
+
+// One call of progressProc.
+struct ProgressCall {
+    int32_t done;
+    int32_t total;
+};
+
+// Faults the tests can inject.
+struct HostFaults {
+    int advanceFailCall = 0;     // 1-based advanceState call that fails; 0 = none
+    int16_t advanceFailCode = 0;
+    bool newHandleFails = false;
+    bool lockFails = false;
+};
+
+// advanceState's answer when the module names rows, planes or strides
+// outside the document (the editor would refuse the exchange too).
+enum : int16_t { hostBadExchange = -50 };
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Loading the module (LoadLibraryA / dlopen) and finding PluginMain.
+    bool Load(const std::string& modulePath, std::string* error);
+    void Unload();
+    bool Loaded() const { return entry_ != nullptr; }
+    // The module beside the running program, e.g. /dir/libStiFormat.so.
+    static std::string DefaultModulePath(const char* argv0);
+
+    // Calls the entry with the host's record, data slot and result and
+    // returns the result. While it runs this Host is the active one that
+    // the host procedures serve.
+    int16_t Call(int16_t selector);
+    // The same with pointers of the caller's choice (null-pointer cases).
+    int16_t CallWith(int16_t selector, FormatRecord* record, intptr_t* slot);
+
+    // Restores every procedure, the error string and the handle suite, and
+    // clears the data, the fields and the counters; keeps the document,
+    // the slot and revertInfo.
+    void ResetRecord();
+
+    // The file behind dataFork: opened read-only, or created/truncated for
+    // writing. CloseFile closes it and sets dataFork to the "none" value.
+    bool OpenInput(const std::string& path, std::string* error);
+    bool OpenOutput(const std::string& path, std::string* error);
+    void CloseFile();
+
+    // Copies the document's description (mode, size, depth, planes, LUTs,
+    // transparency) into the record, as the editor does before a save.
+    void DescribeDocument();
+    // Takes the shape the module described (after ReadStart) into the
+    // document and zero-fills it. False when the record's shape is invalid.
+    bool TakeDocumentShape();
+
+    // Whole operations in the editor's order. Open: FilterFile (its result
+    // is reported but an open follows anyway only when it is 0),
+    // ReadPrepare, ReadStart, ReadContinue, ReadFinish. Save: the options
+    // and estimate sequences, then WritePrepare .. WriteFinish. Each stops
+    // at the first non-zero result (sending the finish selector after it,
+    // as the editor does) and returns it. `failedSelector` (optional)
+    // receives the selector that failed.
+    int16_t RunOpen(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
+    int16_t RunSave(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
+
+    // The message the module left in errorString (empty when none).
+    std::string ErrorMessage() const;
+
+    // Handles, as hostNewHdl / hostDisposeHdl give them; counted so tests
+    // see leaks.
+    Handle NewHandle(int32_t size);
+    void DisposeHandle(Handle handle);
+    int LiveHandles() const { return (int)handles_.size(); }
+    // Disposes of revertInfo (the document is closed) and nulls it.
+    void DropRevert();
+
+    // The diagnostic log. UseTempDir points the module's temporary
+    // directory at `directory` (TMPDIR natively; TMP and TEMP on Windows)
+    // and starts watching the log there; WatchLog watches the log in the
+    // current temporary directory. NewLogLines returns the lines written
+    // since the last call (all of them again after the file was emptied).
+    bool UseTempDir(const std::string& directory);
+    void WatchLog();
+    std::string LogPath() const { return logPath_; }
+    std::vector<std::string> NewLogLines();
+    // The whole log file's bytes.
+    std::string LogBytes() const;
+
+    // Public so that tests and scripts can inspect and poke them.
+    FormatRecord record;
+    intptr_t slot = 0;
+    unsigned char errorString[256];
+    HandleProcs handleProcs;
+    Document document;
+    HostFaults faults;
+    std::vector<ProgressCall> progress;
+    int advanceCalls = 0;
+    std::string exchangeError;  // why advanceState refused, if it did
+    int16_t currentSelector = -1;
+
+    // Host procedures, forwarded to the active Host.
+    int16_t AdvanceState();
+    void Progress(int32_t done, int32_t total);
+    char* LockHandle(Handle handle);
+    void UnlockHandle(Handle handle);
+    int32_t HandleSize(Handle handle);
+
+private:
+    bool Exchange(bool intoDocument);
+
+    void* library_ = nullptr;
+    void (*entry_)(int16_t, FormatRecord*, intptr_t*, int16_t*) = nullptr;
+    std::vector<HostHandleBlock*> handles_;
+    std::string logPath_;
+    uint64_t logOffset_ = 0;
+    bool fileOpen_ = false;
+};
+
+// The dataFork value of "no file".
+intptr_t NoFile();
+
+// Selector names and numbers ("ReadStart" <-> 2); -1 / "" when unknown.
+int SelectorNumber(const std::string& name);
+std::string SelectorName(int selector);
+
+// PNG through stb: 8-bit samples, interleaved, 1 to 4 channels.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<uint8_t> samples;
+};
+bool LoadPng(const std::string& path, PngImage* image, std::string* error);
+bool SavePng(const std::string& path, const PngImage& image, std::string* error);
+
+// Whole-file helpers.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// The raw resource (type name `type`, numeric id) of a PE module file,
+// found by reading the file's resource section; works on any system.
+bool ReadPeResource(const std::string& modulePath, const std::string& type, int id, std::vector<uint8_t>* data,
+                    std::string* error);
+// The module's property list as text, one property a line; false when the
+// list is malformed.
+bool DecodePipl(const std::vector<uint8_t>& pipl, std::string* text, std::string* error);
+
+#endif

@@ -1,0 +1,35 @@
+// PNG files for the host program's documents, through stb.
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "host.h"
+
+bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
+    if (samples == nullptr) {
+        const char* why = stbi_failure_reason();
+        *error = "cannot read PNG " + path + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    image->channels = channels;
+    image->samples.assign(samples, samples + (size_t)width * height * channels);
+    stbi_image_free(samples);
+    return true;
+}
+
+bool SavePng(const std::string& path, const PngImage& image, std::string* error) {
+    if (image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4 ||
+        image.samples.size() != (size_t)image.width * image.height * image.channels) {
+        *error = "cannot write PNG " + path + ": empty or inconsistent image";
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), image.width, image.height, image.channels, image.samples.data(),
+                        image.width * image.channels)) {
+        *error = "cannot write PNG " + path;
+        return false;
+    }
+    return true;
+}
