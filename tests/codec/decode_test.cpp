@@ -193,9 +193,8 @@ TEST(DecodeSub, LeavesTheRecordUnchanged) {
 // The codec fills only what the stream leaves uncovered; both must agree
 // byte for byte on every stream.
 const char* reference_decode(const Bytes& s, uint32_t w, uint32_t h, uint8_t* indices, uint8_t* mask) {
-    memset(indices, 0, (size_t)w * h);
-    memset(mask, 0, (size_t)w * h);
     if (h == 0) return nullptr;
+    for (size_t i = 0; i < (size_t)w * h; ++i) indices[i] = mask[i] = 0;
     size_t pos = 0;
     uint64_t r = 0, c = 0;
     if (s.empty()) return r + 1 >= h ? nullptr : kEnded;
@@ -233,21 +232,29 @@ const char* reference_decode(const Bytes& s, uint32_t w, uint32_t h, uint8_t* in
 TEST(DecodeSub, MatchesTheStraightforwardDecoderOnRandomStreams) {
     std::mt19937 rng(12345);
     int outcomes[4] = {};
-    for (int iteration = 0; iteration < 4000; ++iteration) {
-        uint16_t w = (uint16_t)(rng() % 9);
-        uint16_t h = (uint16_t)(rng() % 5);
+    // Each draw is its own statement so the sequence does not depend on
+    // the compiler's evaluation order.
+    auto below = [&rng](uint32_t n) { return (uint32_t)(rng() % n); };
+    for (int iteration = 0; iteration < 10000; ++iteration) {
+        uint16_t w = (uint16_t)below(9);
+        uint16_t h = (uint16_t)below(5);
         Bytes s;
-        size_t pieces = rng() % 12;
-        for (size_t i = 0; i < pieces; ++i) {
-            switch (rng() % 4) {
-            case 0: s.push_back(0x00); break;
-            case 1: s.push_back((uint8_t)(0x80 | rng() % (rng() % 8 == 0 ? 128 : 5))); break;
-            default: {
-                uint8_t n = (uint8_t)(1 + rng() % (rng() % 8 == 0 ? 127 : 4));
-                s.push_back(n);
-                size_t body = rng() % 8 == 0 ? rng() % (n + 1) : n;  // sometimes cut short
-                for (size_t k = 0; k < body; ++k) s.push_back(rng() % 3 == 0 ? 0 : (uint8_t)(1 + rng() % 255));
-            }
+        uint32_t pieces = below(12);
+        for (uint32_t i = 0; i < pieces; ++i) {
+            uint32_t kind = below(4);
+            bool rare = below(8) == 0;
+            if (kind == 0) {
+                s.push_back(0x00);
+            } else if (kind == 1) {
+                s.push_back((uint8_t)(0x80 | below(rare ? 128 : 5)));
+            } else {
+                uint32_t n = 1 + below(rare ? 127 : 4);
+                s.push_back((uint8_t)n);
+                uint32_t body = below(8) == 0 ? below(n + 1) : n;  // sometimes cut short
+                for (uint32_t k = 0; k < body; ++k) {
+                    bool zero = below(3) == 0;
+                    s.push_back(zero ? 0 : (uint8_t)(1 + below(255)));
+                }
             }
         }
         SCOPED_TRACE(iteration);
