@@ -1,8 +1,131 @@
+// save IN.png OUT.sti [--mode rgb|gray|indexed] [--transparent-index K]:
+// saves a new document made from a PNG (see save_sequence.h for how each
+// mode is built; rgb is the default).
+// edit IN.sti OUT.sti [--page N] [--replace IMG.png]: opens a page, puts the
+// PNG's pixels into the document when asked, and saves with the revert
+// snapshot the open left, keeping the file's other pages and data.
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "commands.h"
+#include "save_sequence.h"
 
-int CommandSave(Host&, int, char**) {
-    fprintf(stderr, "stihost: save is not built yet\n");
-    return exitHostFailure;
+namespace {
+
+struct SaveArguments {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    SaveMode mode = SaveMode::rgb;
+    int32_t transparentIndex = -1;
+    bool transparentIndexGiven = false;
+};
+
+// A whole decimal number in [low, high].
+bool ParseNumber(const char* text, long low, long high, long* value) {
+    char* end = nullptr;
+    long parsed = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < low || parsed > high) return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSaveArguments(int argc, char** argv, SaveArguments* arguments) {
+    for (int i = 0; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        long number = 0;
+        if (strcmp(argv[i], "--mode") == 0 && hasValue) {
+            if (!ParseSaveMode(argv[++i], &arguments->mode)) return false;
+        } else if (strcmp(argv[i], "--transparent-index") == 0 && hasValue) {
+            if (!ParseNumber(argv[++i], -1, 255, &number)) return false;
+            arguments->transparentIndex = (int32_t)number;
+            arguments->transparentIndexGiven = true;
+        } else if (argv[i][0] != '-' && arguments->input == nullptr) {
+            arguments->input = argv[i];
+        } else if (argv[i][0] != '-' && arguments->output == nullptr) {
+            arguments->output = argv[i];
+        } else {
+            return false;
+        }
+    }
+    if (arguments->transparentIndexGiven && arguments->mode != SaveMode::indexed) return false;
+    return arguments->input != nullptr && arguments->output != nullptr;
+}
+
+struct EditArguments {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    const char* page = nullptr;
+    const char* replacement = nullptr;
+};
+
+bool ParseEditArguments(int argc, char** argv, EditArguments* arguments) {
+    for (int i = 0; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--page") == 0 && hasValue) {
+            arguments->page = argv[++i];
+        } else if (strcmp(argv[i], "--replace") == 0 && hasValue) {
+            arguments->replacement = argv[++i];
+        } else if (argv[i][0] != '-' && arguments->input == nullptr) {
+            arguments->input = argv[i];
+        } else if (argv[i][0] != '-' && arguments->output == nullptr) {
+            arguments->output = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return arguments->input != nullptr && arguments->output != nullptr;
+}
+
+}  // namespace
+
+int CommandSave(Host& host, int argc, char** argv) {
+    SaveArguments arguments;
+    if (!ParseSaveArguments(argc, argv, &arguments)) {
+        fprintf(stderr,
+                "usage: stihost save IN.png OUT.sti [--mode rgb|gray|indexed] [--transparent-index K]\n"
+                "       (--transparent-index -1..255, with --mode indexed only)\n");
+        return exitUsage;
+    }
+    PngImage png;
+    std::string error;
+    if (!LoadPng(arguments.input, &png, &error) ||
+        !DocumentFromPng(png, arguments.mode, arguments.transparentIndex, &host.document, &error)) {
+        fprintf(stderr, "stihost: %s\n", error.c_str());
+        return exitHostFailure;
+    }
+    host.DropRevert();  // a new document has no snapshot
+    int16_t result = host.RunSave(arguments.output, &error);
+    if (result != noErr) {
+        fprintf(stderr, "stihost: cannot save %s: %s (result %d)\n", arguments.output, error.c_str(), result);
+        return exitRefused;
+    }
+    printf("saved %s: %d x %d from %s\n", arguments.output, png.width, png.height, arguments.input);
+    return exitOk;
+}
+
+int CommandEdit(Host& host, int argc, char** argv) {
+    EditArguments arguments;
+    if (!ParseEditArguments(argc, argv, &arguments)) {
+        fprintf(stderr, "usage: stihost edit IN.sti OUT.sti [--page N] [--replace IMG.png]\n");
+        return exitUsage;
+    }
+    PngImage png;
+    std::string error;
+    if (arguments.replacement != nullptr && !LoadPng(arguments.replacement, &png, &error)) {
+        fprintf(stderr, "stihost: %s\n", error.c_str());
+        return exitHostFailure;
+    }
+    int16_t result = RunEdit(host, arguments.input, arguments.output, arguments.page,
+                             arguments.replacement != nullptr ? &png : nullptr, &error);
+    if (result != noErr) {
+        fprintf(stderr, "stihost: cannot edit %s into %s: %s (result %d)\n", arguments.input, arguments.output,
+                error.c_str(), result);
+        return exitRefused;
+    }
+    printf("saved %s: %d x %d from %s\n", arguments.output, host.document.width, host.document.height,
+           arguments.input);
+    return exitOk;
 }

@@ -1,0 +1,148 @@
+#include "save_sequence.h"
+
+#include <string.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "open_sequence.h"
+
+namespace {
+
+const int32_t kLargestSide = 30000;
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+// Pixel i of the PNG as R, G, B, A whatever its channel count.
+Rgba PixelAt(const PngImage& png, size_t i) {
+    const uint8_t* s = png.samples.data() + i * (size_t)png.channels;
+    switch (png.channels) {
+        case 1: return Rgba{s[0], s[0], s[0], 255};
+        case 2: return Rgba{s[0], s[0], s[0], s[1]};
+        case 3: return Rgba{s[0], s[1], s[2], 255};
+        default: return Rgba{s[0], s[1], s[2], s[3]};
+    }
+}
+
+bool CheckPng(const PngImage& png, std::string* error) {
+    if (png.channels < 1 || png.channels > 4 || png.width < 1 || png.height < 1 ||
+        png.samples.size() != (size_t)png.width * (size_t)png.height * (size_t)png.channels) {
+        *error = "the PNG holds no usable picture";
+        return false;
+    }
+    if (png.width > kLargestSide || png.height > kLargestSide) {
+        *error = "the PNG is larger than 30000 x 30000 pixels, the most an STI page can hold";
+        return false;
+    }
+    return true;
+}
+
+// Planes from the PNG: `colourPlanes` (3 for R, G, B; 1 for the luminance),
+// then the alpha as the transparency plane.
+void FillColourPlanes(const PngImage& png, int colourPlanes, Document* document) {
+    size_t count = (size_t)png.width * (size_t)png.height;
+    uint8_t* alpha = document->pixels.data() + (size_t)colourPlanes * count;
+    for (size_t i = 0; i < count; ++i) {
+        Rgba p = PixelAt(png, i);
+        if (colourPlanes == 3) {
+            document->pixels[i] = p.r;
+            document->pixels[count + i] = p.g;
+            document->pixels[2 * count + i] = p.b;
+        } else {
+            document->pixels[i] = (uint8_t)((77 * p.r + 150 * p.g + 29 * p.b + 128) >> 8);
+        }
+        alpha[i] = p.a;
+    }
+}
+
+bool IndexedFromPng(const PngImage& png, int32_t transparentIndex, Document* document, std::string* error) {
+    size_t count = (size_t)png.width * (size_t)png.height;
+    bool anyTransparent = false;
+    for (size_t i = 0; i < count && !anyTransparent; ++i) anyTransparent = PixelAt(png, i).a == 0;
+    if (transparentIndex < -1 || transparentIndex > 255) {
+        *error = "the transparent index must lie in 0..255 (or -1 for none)";
+        return false;
+    }
+    int32_t reserved = transparentIndex >= 0 ? transparentIndex : (anyTransparent ? 0 : -1);
+    if (!document->Reset(plugInModeIndexedColor, 8, 1, png.width, png.height)) {
+        *error = "the document is too large for the host";
+        return false;
+    }
+    document->transparentIndex = reserved;
+    document->transparencyPlane = -1;
+    std::unordered_map<uint32_t, uint8_t> table;
+    int next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Rgba p = PixelAt(png, i);
+        if (p.a == 0) {
+            document->pixels[i] = (uint8_t)reserved;
+            continue;
+        }
+        uint32_t key = ((uint32_t)p.r << 16) | ((uint32_t)p.g << 8) | p.b;
+        auto found = table.find(key);
+        if (found == table.end()) {
+            if (next == reserved) ++next;
+            if (next > 255) {
+                *error = std::string("indexed mode needs a PNG with at most ") + (reserved >= 0 ? "255" : "256") +
+                         " colours";
+                return false;
+            }
+            document->redLUT[next] = p.r;
+            document->greenLUT[next] = p.g;
+            document->blueLUT[next] = p.b;
+            found = table.emplace(key, (uint8_t)next++).first;
+        }
+        document->pixels[i] = found->second;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseSaveMode(const std::string& text, SaveMode* mode) {
+    if (text == "rgb") *mode = SaveMode::rgb;
+    else if (text == "gray") *mode = SaveMode::gray;
+    else if (text == "indexed") *mode = SaveMode::indexed;
+    else return false;
+    return true;
+}
+
+bool DocumentFromPng(const PngImage& png, SaveMode mode, int32_t transparentIndex, Document* document,
+                     std::string* error) {
+    if (!CheckPng(png, error)) return false;
+    *document = Document();
+    if (mode == SaveMode::indexed) return IndexedFromPng(png, transparentIndex, document, error);
+    bool rgb = mode == SaveMode::rgb;
+    int colourPlanes = rgb ? 3 : 1;
+    if (!document->Reset(rgb ? plugInModeRGBColor : plugInModeGrayScale, 8, (int16_t)(colourPlanes + 1), png.width,
+                         png.height)) {
+        *error = "the document is too large for the host";
+        return false;
+    }
+    document->transparencyPlane = colourPlanes;
+    FillColourPlanes(png, colourPlanes, document);
+    return true;
+}
+
+bool ReplacePixels(const PngImage& png, Document* document, std::string* error) {
+    if (!CheckPng(png, error)) return false;
+    int32_t transparencyPlane = document->transparencyPlane;
+    if (!document->Reset(plugInModeRGBColor, 8, 4, png.width, png.height)) {
+        *error = "the document is too large for the host";
+        return false;
+    }
+    document->transparencyPlane = transparencyPlane;
+    FillColourPlanes(png, 3, document);
+    return true;
+}
+
+int16_t RunEdit(Host& host, const std::string& input, const std::string& output, const char* page,
+                const PngImage* replacement, std::string* error) {
+    int16_t result = OpenStiFile(host, input, page, error);
+    if (result != noErr) return result;
+    if (replacement != nullptr && !ReplacePixels(*replacement, &host.document, error)) return formatCannotRead;
+    error->clear();
+    return host.RunSave(output, error);
+}
