@@ -21,6 +21,8 @@ int16_t OpenStiFile(Host& host, const std::string& path, const char* page, std::
         SetModuleEnvironment("STI_PAGE", page);
     }
     error->clear();
+    // A new document has no transparency plane until the module names one.
+    host.record.transparencyPlane = -1;
     int16_t failed = -1;
     int16_t result = host.RunOpen(path, error, &failed);
     if (hostFailed != nullptr) *hostFailed = result != noErr && failed == -1;
