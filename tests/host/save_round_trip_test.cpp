@@ -1,0 +1,307 @@
+// Saving through the built module and the host program's core, as the
+// editor does: open a page, save it unchanged, painted or resized, and new
+// documents made from PNG files by the save command.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+#include "module_fixture.h"
+#include "open_sequence.h"
+#include "save_sequence.h"
+#include "sti_builder.h"
+
+using sti_test::Bytes;
+using sti_test::StiBuilder;
+
+namespace {
+
+// Runs the host program and returns its exit code (-1 when it cannot run).
+int RunHostProgram(const std::vector<std::string>& arguments) {
+    std::string command = std::string("\"") + STIHOST_PATH + "\"";
+    for (const std::string& a : arguments) command += " \"" + a + "\"";
+#ifdef _WIN32
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return (int)code;
+#else
+    int status = system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+// A parsed STI file that frees itself.
+struct Parsed {
+    StiImage image;
+    bool ok;
+    explicit Parsed(const Bytes& bytes) {
+        memset(&image, 0, sizeof image);
+        ok = sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0) == 1;
+    }
+    ~Parsed() { sti_free(&image); }
+    Bytes Stream(uint32_t i) const {
+        const StiSubImage& e = image.subImages[i];
+        return Bytes(image.pixelData + e.dataOffset, image.pixelData + e.dataOffset + e.dataLength);
+    }
+    Bytes Page(uint32_t i) const {
+        const StiSubImage& e = image.subImages[i];
+        Bytes indices((size_t)e.width * e.height), mask(indices.size());
+        EXPECT_EQ(sti_decode_sub(&image, i, indices.data(), mask.data(), nullptr, 0), 1) << "page " << i;
+        return indices;
+    }
+    Bytes AppData() const { return Bytes(image.appData, image.appData + image.appDataSize); }
+};
+
+// Everything but page `page` is as in `in`; page `page` decodes to `indices`.
+void ExpectPageReplaced(const Bytes& inBytes, const Bytes& outBytes, uint32_t page, const Bytes& indices) {
+    Parsed in(inBytes), out(outBytes);
+    ASSERT_TRUE(in.ok && out.ok);
+    ASSERT_EQ(out.image.subImageCount, in.image.subImageCount);
+    EXPECT_EQ(out.image.width, in.image.width);
+    EXPECT_EQ(out.image.height, in.image.height);
+    EXPECT_EQ(out.AppData(), in.AppData());
+    EXPECT_EQ(0, memcmp(out.image.palette, in.image.palette, 768));
+    for (uint32_t i = 0; i < in.image.subImageCount; ++i) {
+        const StiSubImage &a = in.image.subImages[i], &b = out.image.subImages[i];
+        EXPECT_TRUE(a.width == b.width && a.height == b.height) << "page " << i;
+        if (i == page) {
+            EXPECT_TRUE(b.preserved1 == 0 && b.preserved2 == 0);
+            EXPECT_EQ(out.Page(i), indices);
+            continue;
+        }
+        EXPECT_TRUE(a.preserved1 == b.preserved1 && a.preserved2 == b.preserved2) << "page " << i;
+        EXPECT_EQ(out.Stream(i), in.Stream(i)) << "page " << i;
+    }
+}
+
+// Five pages with application data; page 3 is empty, page 2 is 4 x 2 and
+// uses a palette with entry 0's colour again at 12 and a repeated colour at
+// 4 and 9.
+struct FivePages {
+    Bytes file;
+    Bytes page2{9, 4, 12, 0, 1, 2, 3, 5};
+    Bytes palette = sti_test::test_palette();
+
+    FivePages() {
+        StiBuilder b;
+        memcpy(&palette[0], "\x0a\x14\x1e", 3);
+        memcpy(&palette[3 * 12], "\x0a\x14\x1e", 3);
+        memcpy(&palette[3 * 4], "\x32\x3c\x46", 3);
+        memcpy(&palette[3 * 9], "\x32\x3c\x46", 3);
+        b.palette = palette;
+        b.addSub(3, 2, sti_test::etrle_encode(Bytes{1, 2, 3, 4, 5, 6}, 3, 2), 11, 12);
+        b.addSub(2, 2, sti_test::etrle_encode(Bytes{7, 0, 0, 7}, 2, 2), 21, 22);
+        b.addSub(4, 2, sti_test::etrle_encode(page2, 4, 2), 31, 32);
+        b.addSub(0, 0, {}, 41, 42);
+        b.addSub(3, 1, sti_test::etrle_encode(Bytes{200, 201, 202}, 3, 1), 51, 52);
+        b.width = 640;
+        b.height = 480;
+        b.appData = {'A', 'P', 'P', 0, 7};
+        file = b.build();
+    }
+};
+
+class SaveTest : public ModuleTest {
+protected:
+    void TearDown() override {
+        SetModuleEnvironment("STI_NO_UI", nullptr);
+        SetModuleEnvironment("STI_PAGE", nullptr);
+        ModuleTest::TearDown();
+    }
+
+    Bytes Read(const std::string& path) {
+        Bytes bytes;
+        std::string error;
+        EXPECT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
+        return bytes;
+    }
+
+    bool LogHas(const std::string& text) {
+        std::string log = host.LogBytes();
+        return log.find(text) != std::string::npos;
+    }
+
+    // Sets pixel (x, y) of the opened RGB document.
+    void Paint(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        *host.document.Sample(0, y, x) = r;
+        *host.document.Sample(1, y, x) = g;
+        *host.document.Sample(2, y, x) = b;
+    }
+
+    FivePages five;
+};
+
+TEST_F(SaveTest, UnchangedPageKeepsTheWholeFile) {
+    std::string input = WriteFile("five.sti", five.file);
+    std::string error;
+    ASSERT_EQ(RunEdit(host, input, dir + "/out.sti", "2", nullptr, &error), 0) << error;
+    Bytes out = Read(dir + "/out.sti");
+    ExpectPageReplaced(five.file, out, 2, five.page2);
+    EXPECT_TRUE(LogHas("WriteStart palette source=revertInfo unchanged=8/8\r\n"));
+    EXPECT_TRUE(LogHas("bytes, write ok=1, pages=5\r\n"));
+    EXPECT_EQ(host.LiveHandles(), 1);  // the revert handle, still the host's
+
+    // The command line does the same.
+    ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/cli.sti", "--page", "2"}), 0);
+    EXPECT_EQ(Read(dir + "/cli.sti"), out);
+}
+
+TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
+    std::string input = WriteFile("five.sti", five.file);
+    std::string error;
+    ASSERT_EQ(OpenStiFile(host, input, "2", &error), 0) << error;
+    Paint(1, 0, 10, 20, 30);     // entry 0's colour: transparent
+    Paint(0, 1, 50, 60, 70);     // the lowest entry with the colour: 4
+    Paint(1, 1, 101, 155, 188);  // nearest: entry 100 (100, 155, 188)
+    *host.document.Sample(3, 1, 3) = 0;  // transparent
+    ASSERT_EQ(host.RunSave(dir + "/painted.sti", &error), 0) << error;
+    ExpectPageReplaced(five.file, Read(dir + "/painted.sti"), 2, Bytes{9, 0, 12, 0, 4, 100, 3, 0});
+    EXPECT_TRUE(LogHas("WriteStart palette source=revertInfo unchanged=4/8\r\n"));
+    // A second save of the same document starts from the same snapshot.
+    ASSERT_EQ(host.RunSave(dir + "/again.sti", &error), 0) << error;
+    EXPECT_EQ(Read(dir + "/again.sti"), Read(dir + "/painted.sti"));
+}
+
+TEST_F(SaveTest, ResizedCanvasGivesASinglePageFile) {
+    std::string input = WriteFile("five.sti", five.file);
+    PngImage png;
+    png.width = 6;
+    png.height = 3;
+    png.channels = 4;
+    for (int i = 0; i < 18; ++i) {
+        const uint8_t* c = &five.palette[3 * (i < 8 ? five.page2[(size_t)i] : 1)];
+        png.samples.insert(png.samples.end(), {c[0], c[1], c[2], (uint8_t)(i == 17 ? 0 : 255)});
+    }
+    std::string error;
+    ASSERT_TRUE(SavePng(dir + "/bigger.png", png, &error)) << error;
+    ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/resized.sti", "--page", "2",
+                              "--replace", dir + "/bigger.png"}),
+              0);
+    Parsed out(Read(dir + "/resized.sti"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.image.subImageCount, 1u);
+    EXPECT_EQ(out.image.appDataSize, 0u);
+    EXPECT_EQ(out.image.flags, 0x28u);
+    EXPECT_EQ(out.image.width, 6);
+    EXPECT_EQ(out.image.height, 3);
+    Bytes page = out.Page(0);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(page[(size_t)i] == 0, i == 17) << i;
+}
+
+TEST_F(SaveTest, SaveCommandBuildsEachKindOfDocument) {
+    // 3 x 2: red, green, blue / red, transparent, grey.
+    PngImage png;
+    png.width = 3;
+    png.height = 2;
+    png.channels = 4;
+    png.samples = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 9, 9, 9, 0, 128, 128, 128, 255};
+    std::string error;
+    ASSERT_TRUE(SavePng(dir + "/in.png", png, &error)) << error;
+    // Indexed documents keep their colours exactly; rgb and gray go
+    // through the median cut (checked exactly elsewhere): here each pixel
+    // is opaque or not as its alpha says, and equal colours share an index.
+    struct Case {
+        const char* mode;
+        const char* transparentIndex;
+        bool exact;
+    };
+    const Case cases[] = {{"rgb", nullptr, false}, {"gray", nullptr, false}, {"indexed", nullptr, true},
+                          {"indexed", "7", true}};
+    const Bytes red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{128, 128, 128};
+    const Bytes colours[] = {red, green, blue, red, {}, grey};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + (c.transparentIndex ? c.transparentIndex : "-"));
+        std::vector<std::string> arguments = {"--module", STI_MODULE_PATH, "save", dir + "/in.png", dir + "/out.sti",
+                                              "--mode", c.mode};
+        if (c.transparentIndex) arguments.insert(arguments.end(), {"--transparent-index", c.transparentIndex});
+        ASSERT_EQ(RunHostProgram(arguments), 0);
+        Parsed out(Read(dir + "/out.sti"));
+        ASSERT_TRUE(out.ok);
+        ASSERT_EQ(out.image.subImageCount, 1u);
+        Bytes page = out.Page(0);
+        EXPECT_EQ(page[0], page[3]);
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(page[i] == 0, colours[i].empty()) << i;
+            if (page[i] == 0) continue;
+            Bytes colour(out.image.palette + 3 * page[i], out.image.palette + 3 * page[i] + 3);
+            if (c.exact) {
+                EXPECT_EQ(colour, colours[i]) << i;
+            }
+            if (std::string(c.mode) == "gray") {
+                EXPECT_TRUE(colour[0] == colour[1] && colour[1] == colour[2]) << i;
+            }
+        }
+    }
+    // The transparent index traded places with entry 0: colours went to the
+    // entries after it, 0 and 7 swapped, so red (entry 0 of the table) is 7.
+    Parsed swapped(Read(dir + "/out.sti"));
+    EXPECT_EQ(swapped.Page(0)[0], 7);
+}
+
+TEST_F(SaveTest, SaveCommandRefusals) {
+    PngImage many;
+    many.width = 257;
+    many.height = 1;
+    many.channels = 3;
+    for (int i = 0; i < 257; ++i) many.samples.insert(many.samples.end(), {(uint8_t)i, (uint8_t)(i >> 8), 1});
+    std::string error;
+    ASSERT_TRUE(SavePng(dir + "/many.png", many, &error)) << error;
+    const std::string out = dir + "/refused.sti";
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "indexed"}), 3);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "rgb"}), 0);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "cmyk"}), 2);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--transparent-index", "3"}),
+              2);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/none.png", out}), 3);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", dir + "/none.sti", out, "--page", "0"}), 1);
+}
+
+// Every page of every real file: opened and saved unchanged, the file
+// keeps everything but the page's own stream, which decodes the same.
+TEST_F(SaveTest, RealFilesSurviveAnUnchangedSave) {
+    std::string corpus = STI_CORPUS_DIR;
+    if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+    int saved = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() < 4 || (name.substr(name.size() - 4) != ".sti" && name.substr(name.size() - 4) != ".STI"))
+            continue;
+        Bytes file = Read(entry.path().string());
+        Parsed in(file);
+        if (!in.ok || (in.image.flags & (STI_INDEXED | STI_ETRLE | STI_RGB)) != (STI_INDEXED | STI_ETRLE)) continue;
+        for (uint32_t page = 0; page < in.image.subImageCount; ++page) {
+            const StiSubImage& e = in.image.subImages[page];
+            if (e.width == 0 || e.height == 0) continue;
+            SCOPED_TRACE(name + " page " + std::to_string(page));
+            std::string error;
+            std::string pageText = std::to_string(page);
+            ASSERT_EQ(RunEdit(host, entry.path().string(), dir + "/real.sti", pageText.c_str(), nullptr, &error), 0)
+                << error;
+            ExpectPageReplaced(file, Read(dir + "/real.sti"), page, in.Page(page));
+            ++saved;
+        }
+    }
+    EXPECT_GT(saved, 0);
+}
+
+}  // namespace
