@@ -2,33 +2,65 @@
 
 #include <string.h>
 
-// Run ends are found eight pixels at a time: the pixels are loaded into a
-// 64-bit word with memcpy and the first byte of interest is the word's lowest
-// flagged byte, which is the first one in memory on little-endian hosts.
-// Other hosts and compilers without a bit-scan fall back to a byte loop.
-#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+// Run ends are found a block of pixels at a time: 64 with SSE2 (compares and
+// byte masks), otherwise 8 through a 64-bit word on little-endian hosts with
+// a bit scan, where the lowest flagged byte is the first in memory. Anything
+// else falls back to one pixel at a time.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define STI_BLOCK_SSE2 1
+#elif (defined(_MSC_VER) && defined(_M_ARM64)) || \
+    ((defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
+     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#define STI_BLOCK_WORD 1
+#endif
+
+#if defined(_MSC_VER) && (defined(STI_BLOCK_SSE2) || defined(STI_BLOCK_WORD))
 #include <intrin.h>
-#define STI_WORD_SCAN 1
-static inline unsigned lowest_set_bit(uint64_t v) {
-    unsigned long bit;
-    _BitScanForward64(&bit, v);
-    return (unsigned)bit;
-}
-#elif (defined(__GNUC__) || defined(__clang__)) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define STI_WORD_SCAN 1
-static inline unsigned lowest_set_bit(uint64_t v) { return (unsigned)__builtin_ctzll(v); }
-#else
-#define STI_WORD_SCAN 0
 #endif
 
 namespace {
 
 const size_t kMaxRun = 127;
 
-#if STI_WORD_SCAN
-const uint64_t kOnes = 0x0101010101010101ull;
-const uint64_t kHighs = 0x8080808080808080ull;
+#if defined(STI_BLOCK_SSE2) || defined(STI_BLOCK_WORD)
+
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+inline unsigned lowest_set_bit(uint64_t v) {
+    unsigned long bit;
+    _BitScanForward64(&bit, v);
+    return (unsigned)bit;
+}
+#elif defined(_MSC_VER)
+inline unsigned lowest_set_bit(uint64_t v) {
+    unsigned long bit;
+    if (_BitScanForward(&bit, (unsigned long)v)) return (unsigned)bit;
+    _BitScanForward(&bit, (unsigned long)(v >> 32));
+    return (unsigned)bit + 32;
+}
+#else
+inline unsigned lowest_set_bit(uint64_t v) { return (unsigned)__builtin_ctzll(v); }
+#endif
+
+// A block's flags mark its zero (or non-zero) bytes; flag_index gives the
+// position of the first flagged byte of a non-zero flag set.
+#if defined(STI_BLOCK_SSE2)
+const size_t kBlock = 64;
+
+inline uint64_t zero_mask16(const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128((const __m128i*)p);
+    return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+}
+
+inline uint64_t zero_flags(const uint8_t* p) {
+    return zero_mask16(p) | zero_mask16(p + 16) << 16 | zero_mask16(p + 32) << 32 | zero_mask16(p + 48) << 48;
+}
+
+inline uint64_t nonzero_flags(const uint8_t* p) { return ~zero_flags(p); }
+
+inline size_t flag_index(uint64_t flags) { return lowest_set_bit(flags); }
+#else
+const size_t kBlock = 8;
 
 inline uint64_t load_word(const uint8_t* p) {
     uint64_t w;
@@ -36,48 +68,44 @@ inline uint64_t load_word(const uint8_t* p) {
     return w;
 }
 
-// Flags the zero bytes of w. Only bytes above a zero byte can be flagged
-// falsely, so the lowest flag is always exact.
-inline uint64_t zero_bytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
-#endif
-
-// Length of the transparent run at p, at most n pixels (the rest of the row).
-// Words may be read past the row up to `avail` bytes (the rest of the page).
-size_t transparent_run(const uint8_t* p, size_t n, size_t avail) {
-    size_t i = 0;
-#if STI_WORD_SCAN
-    for (; i < n && avail - i >= 8; i += 8) {
-        const uint64_t w = load_word(p + i);
-        if (w != 0) {
-            i += lowest_set_bit(w) >> 3;
-            return i < n ? i : n;
-        }
-    }
-    if (i >= n) return n;
-#else
-    (void)avail;
-#endif
-    while (i < n && p[i] == 0) ++i;
-    return i;
+// Only bytes above a zero byte can be flagged falsely, so the lowest flag
+// is exact.
+inline uint64_t zero_flags(const uint8_t* p) {
+    const uint64_t w = load_word(p);
+    return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
 }
 
-// Length of the opaque run at p, as transparent_run.
-size_t opaque_run(const uint8_t* p, size_t n, size_t avail) {
-    size_t i = 0;
-#if STI_WORD_SCAN
-    for (; i < n && avail - i >= 8; i += 8) {
-        const uint64_t zeros = zero_bytes(load_word(p + i));
-        if (zeros != 0) {
-            i += lowest_set_bit(zeros) >> 3;
-            return i < n ? i : n;
-        }
-    }
-    if (i >= n) return n;
-#else
-    (void)avail;
+inline uint64_t nonzero_flags(const uint8_t* p) { return load_word(p); }
+
+inline size_t flag_index(uint64_t flags) { return lowest_set_bit(flags) >> 3; }
 #endif
-    while (i < n && p[i] != 0) ++i;
-    return i;
+
+#else
+const size_t kBlock = 0;  // no block scan: every loop below takes its byte path
+
+inline uint64_t zero_flags(const uint8_t*) { return 0; }
+inline uint64_t nonzero_flags(const uint8_t*) { return 0; }
+inline size_t flag_index(uint64_t) { return 0; }
+#endif
+
+// Length of the transparent run at p, at most n pixels (the rest of the
+// row). Blocks may be read past the row, within the `avail` pixels left in
+// the page.
+size_t transparent_run(const uint8_t* p, size_t n, size_t avail) {
+    size_t i = 0;
+    while (i < n) {
+        if (kBlock == 0 || avail - i < kBlock) {
+            while (i < n && p[i] == 0) ++i;
+            return i;
+        }
+        const auto flags = nonzero_flags(p + i);
+        if (flags != 0) {
+            i += flag_index(flags);
+            break;
+        }
+        i += kBlock;
+    }
+    return i < n ? i : n;
 }
 
 uint8_t* put_transparent(uint8_t* o, size_t n) {
@@ -86,15 +114,47 @@ uint8_t* put_transparent(uint8_t* o, size_t n) {
     return o;
 }
 
-uint8_t* put_opaque(uint8_t* o, const uint8_t* p, size_t n) {
-    for (; n > kMaxRun; n -= kMaxRun, p += kMaxRun) {
-        *o++ = (uint8_t)kMaxRun;
-        memcpy(o, p, kMaxRun);
-        o += kMaxRun;
+// Writes the opaque run at p (at most n pixels, the rest of the row) as
+// literal pieces of at most 127 and returns its length. Whole blocks are
+// copied while the run's end is searched; bytes copied past the end are
+// overwritten by what follows. That stays inside the caller's buffer: output
+// so far is at most two bytes per pixel read plus one per finished row, so
+// from the control byte on at least 2 x avail + 1 bytes are free, and a block
+// is copied only while it lies within the avail pixels.
+uint8_t* put_opaque(uint8_t* o, const uint8_t* p, size_t n, size_t avail, size_t* length) {
+    size_t done = 0;
+    for (;;) {
+        const uint8_t* q = p + done;
+        const size_t qavail = avail - done;
+        const size_t limit = n - done < kMaxRun ? n - done : kMaxRun;
+        uint8_t* literal = o + 1;
+        size_t i = 0;
+        while (i < limit) {
+            if (kBlock == 0 || qavail - i < kBlock) {
+                while (i < limit && q[i] != 0) {
+                    literal[i] = q[i];
+                    ++i;
+                }
+                break;
+            }
+            memcpy(literal + i, q + i, kBlock);
+            const auto flags = zero_flags(q + i);
+            if (flags != 0) {
+                i += flag_index(flags);
+                break;
+            }
+            i += kBlock;
+        }
+        if (i > limit) i = limit;
+        *o = (uint8_t)i;
+        o = literal + i;
+        done += i;
+        // A piece shorter than 127 ends the run; so do the row's end and a
+        // transparent pixel right after a full piece.
+        if (i < kMaxRun || done == n || p[done] == 0) break;
     }
-    *o++ = (uint8_t)n;
-    memcpy(o, p, n);
-    return o + n;
+    *length = done;
+    return o;
 }
 
 }  // namespace
@@ -110,15 +170,14 @@ size_t sti_encode_etrle(const uint8_t* indices, uint16_t width, uint16_t height,
         while (p < rowEnd) {
             const size_t left = (size_t)(rowEnd - p);
             const size_t avail = total - (size_t)(p - indices);
+            size_t n;
             if (*p == 0) {
-                const size_t n = transparent_run(p, left, avail);
+                n = transparent_run(p, left, avail);
                 o = put_transparent(o, n);
-                p += n;
             } else {
-                const size_t n = opaque_run(p, left, avail);
-                o = put_opaque(o, p, n);
-                p += n;
+                o = put_opaque(o, p, left, avail, &n);
             }
+            p += n;
         }
         *o++ = 0x00;
     }

@@ -15,9 +15,10 @@ inline uint64_t sti_etrle_bound(uint16_t width, uint16_t height) {
 }
 
 // Encodes the width x height indices (rows top to bottom, no padding) into
-// out, which must hold sti_etrle_bound(width, height) bytes. Each row is
-// cut into maximal transparent (index 0) and opaque runs, split into pieces
-// of at most 127, and closed with 0x00. Returns the number of bytes written.
+// out, which must hold sti_etrle_bound(width, height) bytes; bytes of out
+// past the returned length may be overwritten too. Each row is cut into
+// maximal transparent (index 0) and opaque runs, split into pieces of at most
+// 127, and closed with 0x00. Returns the length of the stream.
 size_t sti_encode_etrle(const uint8_t* indices, uint16_t width, uint16_t height, uint8_t* out);
 
 #endif

@@ -363,6 +363,9 @@ TEST(StiWrite, RefusesWhatCannotBeWritten) {
 // and then released.
 TEST(StiWrite, RefusesAFileThePageMakesTooLarge) {
     if (sizeof(size_t) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer would map 512 MiB of shadow for the block";
+#endif
     const Bytes palette = sti_test::test_palette();
     const Bytes indices = {9};  // stream 0x01 0x09 0x00, P = 3
     const Bytes small(16, 0x80);
