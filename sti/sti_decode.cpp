@@ -9,10 +9,20 @@ namespace {
 
 const char* const ROW_TOO_WIDE = "STI ETRLE row is wider than its sub-image.";
 
-// Sets mask[k] to 1 where indices[k] is non-zero. Written without a branch
-// so the compiler vectorises it.
+// Sets 16 mask bytes to 1 where the value is non-zero. Results go through
+// a local block, so the compiler needs no alias check and emits a compare
+// and a store.
+inline void mask_chunk16(const uint8_t* values, uint8_t* mask) {
+    uint8_t m[16];
+    for (int k = 0; k < 16; ++k) m[k] = (uint8_t)(values[k] != 0);
+    memcpy(mask, m, 16);
+}
+
+// Sets mask[k] to 1 where indices[k] is non-zero, without branches.
 void mask_from_indices(const uint8_t* indices, uint8_t* mask, size_t n) {
-    for (size_t k = 0; k < n; ++k) mask[k] = (uint8_t)(indices[k] != 0);
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) mask_chunk16(indices + k, mask + k);
+    for (; k < n; ++k) mask[k] = (uint8_t)(indices[k] != 0);
 }
 
 // Zeroes columns [from, to) of one row of both planes.
@@ -23,11 +33,30 @@ inline void clear_span(uint8_t* indices, uint8_t* mask, size_t from, size_t to) 
     }
 }
 
+// Writes 16 pixels of a run: the stream bytes for a literal (select 0xFF),
+// zeros for a transparent run (select 0x00), and their mask. Fixed-size and
+// branch-free, so the compiler turns it into a few vector instructions.
+inline void put_chunk16(uint8_t* indices, uint8_t* mask, const uint8_t* source, uint8_t select) {
+    uint8_t chunk[16], m[16];
+    for (int k = 0; k < 16; ++k) chunk[k] = (uint8_t)(source[k] & select);
+    for (int k = 0; k < 16; ++k) m[k] = (uint8_t)(chunk[k] != 0);
+    memcpy(indices, chunk, 16);
+    memcpy(mask, m, 16);
+}
+
+// A run takes the fast path when its whole-chunk writes stay inside the row
+// and its reads inside the stream: 32 bytes beyond the run cover the
+// rounding of n up to whole chunks (n + 15) and the two-chunk minimum.
+const uint32_t CHUNK_SLACK = 32;
+const size_t STREAM_SLACK = 0x7F + CHUNK_SLACK;
+
 // Decodes one ETRLE stream of width x height pixels in one forward pass.
 // The result equals zero-filling both planes first and then writing every
-// literal; here only the pixels no literal covers are zeroed, each once.
-// Returns null on success or the failure's message (the planes then hold
-// a partial picture that callers discard).
+// literal. Instead, each pixel of a row before `written` holds its final
+// value; pixels from `written` on may hold scratch bytes of a whole-chunk
+// write and are overwritten by a later run or the zero fill of the row's
+// end. Returns null on success or the failure's message (the planes then
+// hold a partial picture that callers discard).
 const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, uint32_t height, uint8_t* indices,
                          uint8_t* mask) {
     if (height == 0) return nullptr;
@@ -36,13 +65,28 @@ const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, u
     // Column counters are 64-bit: a stream of at most 2^32 bytes adds at
     // most 127 per byte, far below 2^64, so runs past the width are caught.
     uint64_t column = 0;
-    uint64_t written = 0;  // columns of this row already stored
+    uint64_t written = 0;
     uint8_t* rowIndices = indices;
     uint8_t* rowMask = mask;
     if (length != 0) {
         for (;;) {
             uint8_t b = stream[pos++];
-            if (b == 0) {
+            size_t n = b & 0x7F;
+            if (b != 0 && column + n + CHUNK_SLACK <= width && length - pos >= STREAM_SLACK) {
+                // Neither run kind can fail or end the stream here; both are
+                // written the same way so the kind costs no branch.
+                uint8_t select = (uint8_t)(0u - (uint32_t)(b < 0x80));
+                clear_span(rowIndices, rowMask, (size_t)written, (size_t)column);
+                uint8_t* toIndices = rowIndices + column;
+                uint8_t* toMask = rowMask + column;
+                const uint8_t* from = stream + pos;
+                put_chunk16(toIndices, toMask, from, select);
+                put_chunk16(toIndices + 16, toMask + 16, from + 16, select);
+                for (size_t k = 32; k < n; k += 16) put_chunk16(toIndices + k, toMask + k, from + k, select);
+                pos += n & select;
+                column += n;
+                written = column;
+            } else if (b == 0) {
                 if (column > width) return ROW_TOO_WIDE;
                 clear_span(rowIndices, rowMask, (size_t)written, width);
                 written = width;
@@ -54,13 +98,12 @@ const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, u
             } else if (b & 0x80) {
                 // Transparent pixels keep the zero fill written before the
                 // next literal or at the row's end.
-                column += b & 0x7F;
+                column += n;
                 if (pos == length) {
                     if (column > width) return ROW_TOO_WIDE;
                     break;
                 }
             } else {
-                size_t n = b;
                 if (length - pos < n) return "STI ETRLE literal run is truncated.";
                 if (column + n > width) return ROW_TOO_WIDE;
                 clear_span(rowIndices, rowMask, (size_t)written, (size_t)column);
