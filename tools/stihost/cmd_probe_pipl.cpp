@@ -56,6 +56,12 @@ int CommandPipl(Host&, int argc, char** argv) {
     std::string error;
 #ifdef _WIN32
     bool found = ReadLoadedResource(argv[0], &pipl, &error);
+    // The file reader the native build uses must see the same bytes.
+    std::vector<uint8_t> fromFile;
+    if (found && (!ReadPeResource(argv[0], "PIPL", 16000, &fromFile, &error) || fromFile != pipl)) {
+        fprintf(stderr, "stihost: the loader and the file reader disagree on the property list %s\n", error.c_str());
+        return exitHostFailure;
+    }
 #else
     bool found = ReadPeResource(argv[0], "PIPL", 16000, &pipl, &error);
 #endif

@@ -19,6 +19,8 @@
 //   expect result N | expect FIELD N | expect slot null|state|foreign
 //   expect log TEXT | expect nolog | expect error TEXT | expect handles N
 //   show record|slot|log|document|progress
+//
+// ${NAME} anywhere in a line is replaced by the environment variable NAME.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -328,6 +330,22 @@ bool ScriptRunner::Show(const std::string& what, std::string* why) {
     return true;
 }
 
+// The line with every ${NAME} replaced by the variable's value.
+std::string Expand(const std::string& line) {
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t start = line.find("${", at);
+        size_t end = start == std::string::npos ? std::string::npos : line.find('}', start);
+        if (end == std::string::npos) break;
+        out += line.substr(at, start - at);
+        const char* value = getenv(line.substr(start + 2, end - start - 2).c_str());
+        if (value != nullptr) out += value;
+        at = end + 1;
+    }
+    return out + line.substr(at);
+}
+
 }  // namespace
 
 int RunScript(Host& host, std::istream& in, std::ostream& out, std::ostream& errors) {
@@ -339,7 +357,7 @@ int RunScript(Host& host, std::istream& in, std::ostream& out, std::ostream& err
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string why;
         int code = exitOk;
-        if (!runner.Run(line, &why, &code)) {
+        if (!runner.Run(Expand(line), &why, &code)) {
             errors << "line " << number << ": " << why << "\n";
             return code;
         }
