@@ -14,12 +14,52 @@ const size_t kMemoFromPixels = (size_t)1 << 16;
 
 bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// Palette entries 1..255 as separate channel arrays (lane j is entry j + 1;
+// lane 255 repeats entry 1 and so never wins), laid out so that the
+// distance loop runs over whole vectors. Gives exactly NearestColour's
+// answer: the smallest distance, and the lowest entry among equals. The
+// lanes are floats because every vector unit multiplies those; the
+// distances are whole numbers below 2^24, which a float holds exactly.
+struct NearestSearch {
+    float r[256];
+    float g[256];
+    float b[256];
+};
+
+void BuildNearestSearch(NearestSearch* search, const uint8_t* palette) {
+    for (int j = 0; j < 256; ++j) {
+        const uint8_t* entry = palette + 3 * (j < 255 ? j + 1 : 1);
+        search->r[j] = (float)entry[0];
+        search->g[j] = (float)entry[1];
+        search->b[j] = (float)entry[2];
+    }
+}
+
+uint8_t FindNearest(const NearestSearch& search, const uint8_t* p) {
+    float distance[256];
+    float r = p[0], g = p[1], b = p[2];
+    for (int j = 0; j < 256; ++j) {
+        float dr = r - search.r[j], dg = g - search.g[j], db = b - search.b[j];
+        distance[j] = dr * dr + dg * dg + db * db;  // at most 3 x 255^2
+    }
+    // Eight running minima side by side, then one: vector-friendly.
+    float least8[8];
+    for (int k = 0; k < 8; ++k) least8[k] = distance[k];
+    for (int j = 8; j < 256; j += 8)
+        for (int k = 0; k < 8; ++k) least8[k] = distance[j + k] < least8[k] ? distance[j + k] : least8[k];
+    float least = least8[0];
+    for (int k = 1; k < 8; ++k) least = least8[k] < least ? least8[k] : least;
+    int lane = 0;
+    while (distance[lane] != least) ++lane;
+    return (uint8_t)(lane + 1);
+}
+
 // The lowest entry 1..255 with exactly the colour, else the nearest one:
 // both are pure functions of the colour over this pass's palette.
-uint8_t MatchColour(const ColourTable& table, const uint8_t* palette, const uint8_t* p) {
+uint8_t MatchColour(const ColourTable& table, const NearestSearch& search, const uint8_t* p) {
     int exact = FindColour(&table, p[0], p[1], p[2]);
     if (exact >= 0) return (uint8_t)exact;
-    return NearestColour(palette, p[0], p[1], p[2]);
+    return FindNearest(search, p);
 }
 
 }  // namespace
@@ -27,6 +67,8 @@ uint8_t MatchColour(const ColourTable& table, const uint8_t* palette, const uint
 size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     ColourTable table;
     BuildColourTable(&table, mapping.palette);
+    NearestSearch search;
+    BuildNearestSearch(&search, mapping.palette);
     uint8_t* memo = nullptr;
     if (mapping.count >= kMemoFromPixels) memo = (uint8_t*)calloc(kMemoColours, 1);
 
@@ -50,11 +92,11 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
             continue;
         }
         if (memo == nullptr) {
-            indices[i] = MatchColour(table, mapping.palette, p);
+            indices[i] = MatchColour(table, search, p);
             continue;
         }
         uint8_t& known = memo[((size_t)p[0] << 16) | ((size_t)p[1] << 8) | p[2]];
-        if (known == 0) known = MatchColour(table, mapping.palette, p);
+        if (known == 0) known = MatchColour(table, search, p);
         indices[i] = known;
     }
     free(memo);

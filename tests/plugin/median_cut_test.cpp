@@ -291,6 +291,9 @@ TEST(MapColours, LargePicturesMapAsPixelByPixelMatchingWould) {
     const size_t count = 300 * 300;
     std::vector<uint8_t> rgb(3 * count), mask(count), revert(count), palette(768);
     for (uint8_t& v : palette) v = (uint8_t)random();
+    // The upper half of the entries from a coarse grid: repeated colours and
+    // many equally near entries, where the lowest index must win.
+    for (size_t i = 384; i < 768; ++i) palette[i] = (uint8_t)(random() % 3 * 100);
     memcpy(&palette[3 * 77], &palette[3 * 30], 3);
     for (size_t i = 0; i < count; ++i) {
         uint32_t pick = random() % 4;

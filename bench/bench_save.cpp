@@ -1,0 +1,139 @@
+// The whole save path of an RGB document without a revert snapshot, on a
+// 4096 x 4096 photo-like picture: the median-cut palette, the mapping of
+// every pixel (exact colours through the table, others to the nearest
+// entry, with the per-pass memo), and the ETRLE encoding of the file.
+// Reported next to memcpy of the picture's 48 MiB in the same iterations
+// ("ratio": save pixels per second over memcpy pixels per second), and
+// next to Pillow's Image.quantize(255, method=MEDIANCUT) of the same
+// picture, run by bench/pillow_quantize.py from this benchmark (set
+// STI_PYTHON to a Python with Pillow when /usr/bin/python3 lacks it).
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "plugin/map_colours.h"
+#include "plugin/median_cut.h"
+#include "sti/sti.h"
+
+namespace {
+
+const int kSide = 4096;
+const size_t kPixels = (size_t)kSide * kSide;
+
+// A deterministic photo-like picture: smooth light and colour gradients,
+// soft structures at a few scales and per-pixel sensor noise, so that it
+// holds many distinct colours as a photograph does.
+const std::vector<uint8_t>& photo() {
+    static const std::vector<uint8_t> rgb = [] {
+        std::vector<uint8_t> p(3 * kPixels);
+        uint32_t noise = 2463534242u;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                double light = 0.55 + 0.35 * sin(x / 700.0) * cos(y / 900.0);
+                double shape = 0.5 + 0.5 * sin(x / 83.0 + sin(y / 57.0) * 2.0) * cos((x + y) / 131.0);
+                double base[3] = {200 * light * (0.6 + 0.4 * shape), 170 * light * (0.3 + 0.7 * (1 - shape)),
+                                  120 * light + 60 * sin(y / 400.0) * shape};
+                uint8_t* out = &p[3 * ((size_t)y * kSide + x)];
+                for (int c = 0; c < 3; ++c) {
+                    noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+                    double v = base[c] + 20 + (double)(noise % 17) - 8;
+                    out[c] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+                }
+            }
+        }
+        return p;
+    }();
+    return rgb;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Palette, indices and file, as WriteStart makes them for a new document.
+void SaveOnce(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& mask, std::vector<uint8_t>& indices) {
+    uint8_t palette[768];
+    if (!MedianCut(rgb.data(), mask.data(), kPixels, palette)) abort();
+    ColourMapping mapping{rgb.data(), mask.data(), nullptr, kPixels, palette, false};
+    MapColours(mapping, indices.data());
+    StiWriteInput input;
+    memset(&input, 0, sizeof input);
+    input.width = kSide;
+    input.height = kSide;
+    input.palette = palette;
+    input.indices = indices.data();
+    uint8_t* file = nullptr;
+    uint64_t size = 0;
+    if (!sti_write(&input, &file, &size, nullptr, 0)) abort();
+    benchmark::DoNotOptimize(file);
+    free(file);
+}
+
+void BM_SaveRgbPhoto(benchmark::State& state) {
+    const std::vector<uint8_t>& rgb = photo();
+    std::vector<uint8_t> mask(kPixels, 255), indices(kPixels), copy(rgb.size());
+    double saveTime = 0, copyTime = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        SaveOnce(rgb, mask, indices);
+        double ts = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        memcpy(copy.data(), rgb.data(), rgb.size());
+        benchmark::ClobberMemory();
+        copyTime += Seconds(start);
+        saveTime += ts;
+        state.SetIterationTime(ts);
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * kPixels));
+    // memcpy moves 3 bytes per pixel: compare pixels per second.
+    state.counters["ratio"] = copyTime / saveTime;
+    state.counters["memcpy_ms"] = 1000 * copyTime / (double)state.iterations();
+}
+BENCHMARK(BM_SaveRgbPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+std::string Python() {
+    const char* chosen = getenv("STI_PYTHON");
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+    FILE* probe = fopen("/usr/bin/python3", "rb");
+    if (probe == nullptr) return "python3";
+    fclose(probe);
+    return "/usr/bin/python3";
+}
+
+void BM_PillowQuantizeMedianCut(benchmark::State& state) {
+    const std::vector<uint8_t>& rgb = photo();
+    const char* tmp = getenv("TMPDIR");
+    std::string raw = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/sti_bench_photo.rgb";
+    FILE* f = fopen(raw.c_str(), "wb");
+    if (f == nullptr || fwrite(rgb.data(), 1, rgb.size(), f) != rgb.size()) {
+        if (f != nullptr) fclose(f);
+        state.SkipWithError("cannot write the picture for Pillow");
+        return;
+    }
+    fclose(f);
+    const int repeats = 3;
+    std::string command = Python() + " \"" STI_BENCH_DIR "/pillow_quantize.py\" \"" + raw + "\" " +
+                          std::to_string(kSide) + " " + std::to_string(kSide) + " " + std::to_string(repeats);
+    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<double> times;
+    double t = 0;
+    while (pipe != nullptr && fscanf(pipe, "%lf", &t) == 1) times.push_back(t);
+    if (pipe != nullptr) pclose(pipe);
+    remove(raw.c_str());
+    if (times.size() != (size_t)repeats) {
+        state.SkipWithError("Pillow did not run (python3-pil missing? set STI_PYTHON)");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(times[i++ % times.size()]);
+    state.SetItemsProcessed((int64_t)(state.iterations() * kPixels));
+}
+BENCHMARK(BM_PillowQuantizeMedianCut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
