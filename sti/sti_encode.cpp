@@ -88,17 +88,18 @@ inline uint64_t nonzero_flags(const uint8_t*) { return 0; }
 inline size_t flag_index(uint64_t) { return 0; }
 #endif
 
-// Length of the transparent run at p, at most n pixels (the rest of the
-// row). Blocks may be read past the row, within the `avail` pixels left in
-// the page.
-size_t transparent_run(const uint8_t* p, size_t n, size_t avail) {
+// Length of the run of pixels of one class at p: transparent when `zero`,
+// opaque otherwise; at most n pixels (the rest of the row). Blocks may be
+// read past the row, within the `avail` pixels left in the page.
+template <bool zero>
+size_t run_length(const uint8_t* p, size_t n, size_t avail) {
     size_t i = 0;
     while (i < n) {
         if (kBlock == 0 || avail - i < kBlock) {
-            while (i < n && p[i] == 0) ++i;
+            while (i < n && (p[i] == 0) == zero) ++i;
             return i;
         }
-        const auto flags = nonzero_flags(p + i);
+        const uint64_t flags = zero ? nonzero_flags(p + i) : zero_flags(p + i);
         if (flags != 0) {
             i += flag_index(flags);
             break;
@@ -108,53 +109,55 @@ size_t transparent_run(const uint8_t* p, size_t n, size_t avail) {
     return i < n ? i : n;
 }
 
-uint8_t* put_transparent(uint8_t* o, size_t n) {
+// Output so far is at most two bytes per pixel read plus one per finished
+// row, and the caller's buffer holds the worst case of the whole page, so at
+// least 2 x avail + 1 bytes are free at o. The fast paths below write up to
+// kSlack bytes past what they need (later output overwrites them) only when
+// avail >= kSlack, which keeps them inside the buffer; they read input only
+// within the avail pixels.
+const size_t kSlack = 128;
+
+inline void copy16(uint8_t* o, const uint8_t* p) { memcpy(o, p, 16); }
+
+// Copies 128 bytes in 16-byte pieces: any piece of at most 127 pixels.
+inline void copy_upto128(uint8_t* o, const uint8_t* p) {
+    for (size_t k = 0; k < kSlack; k += 16) copy16(o + k, p + k);
+}
+
+uint8_t* put_transparent(uint8_t* o, size_t n, size_t avail) {
+    if (n <= 16 * kMaxRun && avail >= kSlack) {
+        // All the full pieces at once, then the rest.
+        static const uint8_t kFull[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const size_t full = (n - 1) / kMaxRun;
+        copy16(o, kFull);
+        o += full;
+        *o++ = (uint8_t)(0x80 | (n - full * kMaxRun));
+        return o;
+    }
     for (; n > kMaxRun; n -= kMaxRun) *o++ = (uint8_t)(0x80 | kMaxRun);
     *o++ = (uint8_t)(0x80 | n);
     return o;
 }
 
-// Writes the opaque run at p (at most n pixels, the rest of the row) as
-// literal pieces of at most 127 and returns its length. Whole blocks are
-// copied while the run's end is searched; bytes copied past the end are
-// overwritten by what follows. That stays inside the caller's buffer: output
-// so far is at most two bytes per pixel read plus one per finished row, so
-// from the control byte on at least 2 x avail + 1 bytes are free, and a block
-// is copied only while it lies within the avail pixels.
-uint8_t* put_opaque(uint8_t* o, const uint8_t* p, size_t n, size_t avail, size_t* length) {
-    size_t done = 0;
-    for (;;) {
-        const uint8_t* q = p + done;
-        const size_t qavail = avail - done;
-        const size_t limit = n - done < kMaxRun ? n - done : kMaxRun;
-        uint8_t* literal = o + 1;
-        size_t i = 0;
-        while (i < limit) {
-            if (kBlock == 0 || qavail - i < kBlock) {
-                while (i < limit && q[i] != 0) {
-                    literal[i] = q[i];
-                    ++i;
-                }
-                break;
-            }
-            memcpy(literal + i, q + i, kBlock);
-            const auto flags = zero_flags(q + i);
-            if (flags != 0) {
-                i += flag_index(flags);
-                break;
-            }
-            i += kBlock;
+// Writes the n opaque pixels at p as literal pieces of at most 127.
+uint8_t* put_opaque(uint8_t* o, const uint8_t* p, size_t n, size_t avail) {
+    for (; n > kMaxRun; n -= kMaxRun, p += kMaxRun, avail -= kMaxRun) {
+        *o++ = (uint8_t)kMaxRun;
+        if (avail >= kSlack) {
+            copy_upto128(o, p);
+        } else {
+            memcpy(o, p, kMaxRun);
         }
-        if (i > limit) i = limit;
-        *o = (uint8_t)i;
-        o = literal + i;
-        done += i;
-        // A piece shorter than 127 ends the run; so do the row's end and a
-        // transparent pixel right after a full piece.
-        if (i < kMaxRun || done == n || p[done] == 0) break;
+        o += kMaxRun;
     }
-    *length = done;
-    return o;
+    *o++ = (uint8_t)n;
+    if (avail >= kSlack) {
+        copy_upto128(o, p);
+    } else {
+        memcpy(o, p, n);
+    }
+    return o + n;
 }
 
 }  // namespace
@@ -170,14 +173,15 @@ size_t sti_encode_etrle(const uint8_t* indices, uint16_t width, uint16_t height,
         while (p < rowEnd) {
             const size_t left = (size_t)(rowEnd - p);
             const size_t avail = total - (size_t)(p - indices);
-            size_t n;
             if (*p == 0) {
-                n = transparent_run(p, left, avail);
-                o = put_transparent(o, n);
+                const size_t n = run_length<true>(p, left, avail);
+                o = put_transparent(o, n, avail);
+                p += n;
             } else {
-                o = put_opaque(o, p, left, avail, &n);
+                const size_t n = run_length<false>(p, left, avail);
+                o = put_opaque(o, p, n, avail);
+                p += n;
             }
-            p += n;
         }
         *o++ = 0x00;
     }
