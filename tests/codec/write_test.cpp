@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sti/sti.h"
+#include "sti/sti_encode.h"
 #include "sti_builder.h"
 
 namespace {
@@ -497,6 +498,32 @@ TEST(StiWriteRoundTrip, RandomPagesComeBackExactly) {
         EXPECT_EQ(img.width, width);
         EXPECT_EQ(img.height, height);
         EXPECT_EQ(memcmp(img.palette, palette.data(), 768), 0);
+    }
+}
+
+// The encoder writes whole blocks past its output while there is room; into
+// a buffer of exactly the worst-case size (so the address sanitizer sees any
+// overrun), for pages near that worst case and pages too small for the
+// block paths, it must stay inside and match the plain reference encoder.
+TEST(StiWriteRoundTrip, EncoderStaysWithinItsBound) {
+    struct Shape {
+        uint16_t width, height;
+        int kind;  // 0 alternating opaque and transparent, 1 all opaque, 2..6 random_page shapes
+    };
+    std::vector<Shape> shapes;
+    for (uint16_t w : {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000})
+        for (uint16_t h : {1, 2, 3})
+            for (int kind = 0; kind < 7; ++kind) shapes.push_back({w, h, kind});
+    std::mt19937 rng(99);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " kind " + std::to_string(s.kind));
+        const size_t pixels = (size_t)s.width * s.height;
+        Bytes indices = s.kind >= 2 ? random_page(rng, pixels, s.kind - 2) : Bytes(pixels, 0);
+        for (size_t i = 0; i < pixels && s.kind < 2; ++i) indices[i] = s.kind == 1 || i % 2 == 0 ? (uint8_t)(1 + i % 255) : 0;
+        std::vector<uint8_t> out((size_t)sti_etrle_bound(s.width, s.height));
+        const size_t n = sti_encode_etrle(indices.data(), s.width, s.height, out.data());
+        ASSERT_LE(n, out.size());
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + n), sti_test::etrle_encode(indices, s.width, s.height));
     }
 }
 
