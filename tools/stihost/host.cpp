@@ -554,7 +554,7 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, 
         *error = "cannot create " + path;
         return false;
     }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = (fclose(file) == 0) && ok;
     if (!ok) *error = "cannot write " + path;
     return ok;
