@@ -81,6 +81,8 @@ void BM_EncodeSpritePage(benchmark::State& state) {
 }
 
 // The whole call: allocation of the worst-case block, encoding, assembly.
+// Every call touches fresh pages, so where page faults are slow (sandboxes)
+// they, not the encoder, set this figure.
 void BM_StiWriteSpritePage(benchmark::State& state) {
     const std::vector<uint8_t>& page = sprite_page();
     std::vector<uint8_t> palette(768, 0x55);
