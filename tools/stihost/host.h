@@ -106,13 +106,15 @@ public:
     // document and zero-fills it. False when the record's shape is invalid.
     bool TakeDocumentShape();
 
-    // Whole operations in the editor's order. Open: FilterFile (its result
-    // is reported but an open follows anyway only when it is 0),
-    // ReadPrepare, ReadStart, ReadContinue, ReadFinish. Save: the options
-    // and estimate sequences, then WritePrepare .. WriteFinish. Each stops
-    // at the first non-zero result (sending the finish selector after it,
-    // as the editor does) and returns it. `failedSelector` (optional)
-    // receives the selector that failed.
+    // Whole operations in the editor's order. Open: FilterFile, then (only
+    // when it accepts the file) ReadPrepare, ReadStart, ReadContinue,
+    // ReadFinish; an earlier revertInfo is disposed of first. Save: the
+    // document is described into the record, then the options and estimate
+    // sequences and WritePrepare .. WriteFinish run on the output file.
+    // Each stops at the first non-zero result (the module has released its
+    // State by then) and returns it, with the module's message or a
+    // description in `error`. `failedSelector` (optional) receives the
+    // selector that failed.
     int16_t RunOpen(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
     int16_t RunSave(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
 
