@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <chrono>
+#include <ctime>
 #include <random>
 
 #include "sti_builder.h"
@@ -18,20 +18,23 @@ namespace {
 const uint16_t kSide = 4096;
 const size_t kPixels = (size_t)kSide * kSide;
 
-// Rows of alternating runs of random length (1 to 48 pixels), about 40 %
-// of them transparent, from a fixed seed.
+// Rows of alternating opaque (1 to 48 pixels) and transparent (1 to 32
+// pixels) runs, so about 40 % of the pixels are transparent, from a fixed
+// seed. Runs of one kind never touch, so the stream has one run per drawn
+// length (about 20 pixels on average).
 sti_test::Bytes sprite_page() {
     std::mt19937 rng(20240601);
     sti_test::Bytes page(kPixels);
     for (size_t y = 0; y < kSide; ++y) {
         uint8_t* row = page.data() + y * kSide;
+        bool transparent = rng() % 2 == 0;
         size_t x = 0;
         while (x < kSide) {
-            size_t n = 1 + rng() % 48;
+            size_t n = 1 + rng() % (transparent ? 32 : 48);
             if (n > kSide - x) n = kSide - x;
-            bool transparent = rng() % 10 < 4;
             for (size_t k = 0; k < n; ++k) row[x + k] = transparent ? 0 : (uint8_t)(1 + rng() % 255);
             x += n;
+            transparent = !transparent;
         }
     }
     return page;
@@ -59,19 +62,19 @@ const Fixture& fixture() {
     return f;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Processor time, not wall time: on a busy machine wall time mostly counts
+// other processes, and more so for the longer of the two measurements.
+double cpu_seconds_since(std::clock_t start) { return (double)(std::clock() - start) / CLOCKS_PER_SEC; }
 
 // memcpy of kPixels bytes, `runs` times; returns bytes per second.
 double memcpy_rate(uint8_t* dst, const uint8_t* src, int64_t runs) {
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (int64_t i = 0; i < runs; ++i) {
         memcpy(dst, src, kPixels);
         benchmark::DoNotOptimize(dst);
         benchmark::ClobberMemory();
     }
-    return (double)kPixels * runs / seconds_since(start);
+    return (double)kPixels * runs / cpu_seconds_since(start);
 }
 
 void BM_DecodeSub(benchmark::State& state) {
@@ -82,14 +85,14 @@ void BM_DecodeSub(benchmark::State& state) {
         state.SkipWithError("decoded page differs from the encoded one");
         return;
     }
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (auto _ : state) {
         sti_decode_sub(&f.image, 0, indices.data(), mask.data(), error, sizeof error);
         benchmark::DoNotOptimize(indices.data());
         benchmark::DoNotOptimize(mask.data());
         benchmark::ClobberMemory();
     }
-    double decodeRate = (double)kPixels * state.iterations() / seconds_since(start);
+    double decodeRate = (double)kPixels * state.iterations() / cpu_seconds_since(start);
     state.SetItemsProcessed(state.iterations() * (int64_t)kPixels);
     state.SetBytesProcessed(state.iterations() * (int64_t)kPixels);
     double copyRate = memcpy_rate(indices.data(), f.expected.data(), state.iterations() < 5 ? 5 : state.iterations());

@@ -83,7 +83,7 @@ const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, u
                 put_chunk16(toIndices, toMask, from, select);
                 put_chunk16(toIndices + 16, toMask + 16, from + 16, select);
                 for (size_t k = 32; k < n; k += 16) put_chunk16(toIndices + k, toMask + k, from + k, select);
-                pos += n & select;
+                pos += b < 0x80 ? n : 0;  // a select the compiler keeps off the branch predictor
                 column += n;
                 written = column;
             } else if (b == 0) {
