@@ -199,7 +199,7 @@ StiKeptSubImage* BuildKeptPages(const State* state, bool snapshotUsed, uint32_t*
 }
 
 // Writes the file from its start in pieces of at most 4 MiB.
-bool WriteFile(intptr_t file, const uint8_t* bytes, uint64_t size) {
+bool WriteWhole(intptr_t file, const uint8_t* bytes, uint64_t size) {
     if (!PlatformSeekStart(file)) return false;
     uint64_t done = 0;
     while (done < size) {
@@ -236,7 +236,7 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
         ReportError(record, result, formatBadParameters, error);
         return;
     }
-    bool written = WriteFile(record->dataFork, encoded, encodedSize);
+    bool written = WriteWhole(record->dataFork, encoded, encodedSize);
     Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0,
         input.keptCount + 1);
     free(encoded);
