@@ -14,7 +14,7 @@ namespace {
 
 // Pixels decoded per input at most, so that headers claiming 65535 x 65535
 // pages keep each run fast and small; inputs above it are still parsed.
-const uint64_t kPixelBudget = (uint64_t)1 << 24;
+const uint64_t kPixelBudget = (uint64_t)1 << 20;
 
 void require(bool condition, const char* what) {
     if (condition) return;

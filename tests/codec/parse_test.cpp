@@ -9,6 +9,15 @@
 
 #include "sti_builder.h"
 
+// The out-of-memory test caps the address space, which only works on Linux
+// and not under the address sanitizer (it reserves terabytes up front).
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define STI_TEST_ADDRESS_LIMIT 1
+#include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 using sti_test::Bytes;
 using sti_test::StiBuilder;
 
@@ -387,6 +396,57 @@ TEST(Parse, ReparsingARefusedRecordNeedsNoRelease) {
     EXPECT_EQ(image.subImageCount, 2u);
     sti_free(&image);
 }
+
+#if STI_TEST_ADDRESS_LIMIT
+// Parses `file` with the address space capped a little above what the
+// process uses now, so that a copy of a large part cannot be allocated.
+Parsed parse_with_little_memory(const Bytes& file, StiImage* image) {
+    Parsed r{0, ""};
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) {
+        if (statm) fclose(statm);
+        r.error = "cannot read /proc/self/statm";
+        return r;
+    }
+    fclose(statm);
+    rlimit old;
+    getrlimit(RLIMIT_AS, &old);
+    rlimit capped = old;
+    capped.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (16u << 20);
+    char error[256] = "";
+    if (setrlimit(RLIMIT_AS, &capped) == 0) {
+        r.ok = sti_parse(file.data(), file.size(), image, error, sizeof error);
+        setrlimit(RLIMIT_AS, &old);
+        r.error = error;
+    } else {
+        r.error = "cannot cap the address space";
+    }
+    return r;
+}
+
+TEST(Parse, OutOfMemoryReleasesEverything) {
+    const uint32_t big = 64u << 20;  // far above the 16 MiB left
+    struct Case {
+        const char* name;
+        uint32_t pixels, app;
+    } cases[] = {
+        {"pixel section", big, 5},
+        {"application data", 5, big},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StiBuilder b = StiBuilder::uncompressed(1, 1, Bytes(c.pixels, 1));
+        b.appData.assign(c.app, 2);
+        Bytes file = b.build();
+        StiImage image;
+        Parsed r = parse_with_little_memory(file, &image);
+        EXPECT_EQ(r.ok, 0);
+        EXPECT_EQ(r.error, "Out of memory.");
+        EXPECT_TRUE(is_all_zero(image));
+    }
+}
+#endif
 
 // The error buffer: whole message in 256 bytes, cut at the capacity,
 // untouched for capacity 0, a null buffer, or on success.
