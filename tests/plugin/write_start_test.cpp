@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "plugin/median_cut.h"
+#include "plugin/revert_snapshot.h"
+#include "plugin/state.h"
 #include "plugin/write_start.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
@@ -473,6 +475,30 @@ TEST(WriteStart, PagesWithoutAnyStreamBytesAreKept) {
         EXPECT_TRUE(e.preserved1 == 2 * i + 1 && e.preserved2 == 2 * i + 2 && e.dataLength == 0) << i;
     }
     EXPECT_EQ(w.image.subImages[2].height, 5);
+}
+
+TEST(WriteStart, AnEncoderRefusalIsReportedWithItsMessage) {
+    // A snapshot of a 1 x 1 page among 65536 empty ones: the other 65535
+    // pages are more than a file's table can hold.
+    State opened;
+    memset(&opened, 0, sizeof opened);
+    opened.width = opened.height = 1;
+    uint8_t index = 0;
+    opened.indices = &index;
+    opened.subImageCount = 65536;
+    std::vector<StiSubImage> table(65536);
+    table[0].width = table[0].height = 1;
+    opened.subImages = table.data();
+    Document document(plugInModeRGBColor, 1, 1, 4, 255);
+    TestRecord t;
+    StoreRevertSnapshot(t.record, opened);
+    ASSERT_NE(t.record.revertInfo, nullptr);
+    t.Describe(document, 4, 3);
+    ClearLog(Dir());
+    EXPECT_EQ(Save(t, PathFor("too_many.sti")), formatBadParameters);
+    EXPECT_EQ(t.Message(), "Too many sub-images for the STI format.");
+    EXPECT_NE(LogText(Dir()).find("ERROR -30500: Too many sub-images for the STI format.\r\n"), std::string::npos);
+    EXPECT_EQ(LogText(Dir()).find("WriteStart encoded"), std::string::npos);
 }
 
 }  // namespace
