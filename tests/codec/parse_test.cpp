@@ -115,6 +115,13 @@ const RefusalCase kRefusals[] = {
          return b.build();
      },
      "Zlib-compressed STI is not supported by the game engine.", After::Header},
+    {"zlib without a pixel form",
+     [] {
+         StiBuilder b = two_pages();
+         b.flags = STI_ZLIB;
+         return b.build();
+     },
+     "Zlib-compressed STI is not supported by the game engine.", After::Header},
     {"rgb at 8 bits, indexed flag too",
      [] {
          StiBuilder b = two_pages();
@@ -135,6 +142,15 @@ const RefusalCase kRefusals[] = {
          StiBuilder b = two_pages();
          b.bitsPerPixel = 16;
          return b.build();
+     },
+     "Indexed STI must be 8 bits per pixel.", After::PaletteCount},
+    {"indexed depth before palette truncation",
+     [] {
+         StiBuilder b = two_pages();
+         b.bitsPerPixel = 16;
+         Bytes f = b.build();
+         f.resize(100);
+         return f;
      },
      "Indexed STI must be 8 bits per pixel.", After::PaletteCount},
     {"palette truncated",
