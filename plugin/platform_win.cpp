@@ -49,8 +49,12 @@ void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, ui
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(file);
     }
-    SetFilePointer(file, 0, nullptr, FILE_END);
+    // Offsets of all ones write at the end of the file as one step, so lines
+    // from several processes never overwrite each other.
+    OVERLAPPED atEnd = {};
+    atEnd.Offset = 0xFFFFFFFF;
+    atEnd.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    WriteFile(file, bytes, size, &written, nullptr);
+    WriteFile(file, bytes, size, &written, &atEnd);
     CloseHandle(file);
 }
