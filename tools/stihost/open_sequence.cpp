@@ -30,7 +30,7 @@ int16_t OpenStiFile(Host& host, const std::string& path, const char* page, std::
         *error = "the module does not take this file for an 8-bit indexed STI it can read";
     } else if (result == userCanceledErr && failed == selectorReadStart) {
 #ifdef _WIN32
-        *error = "the open was cancelled in the page dialog";
+        *error = "the page dialog was cancelled or could not be shown; choose a page with --page N";
 #else
         *error = "the file has several pages and the page dialog cannot be shown here; choose one with --page N";
 #endif
