@@ -19,7 +19,8 @@ struct Command {
 const Command kCommands[] = {
     {"probe", CommandProbe, true, "probe FILE                 does the module accept FILE? (FilterFile)"},
     {"open", CommandOpen, true, "open FILE -o OUT.png [--page N]   open a page and write it as PNG"},
-    {"save", CommandSave, true, "save IN.png OUT.sti [--mode rgb|gray|indexed]   save a new document"},
+    {"save", CommandSave, true,
+     "save IN.png OUT.sti [--mode rgb|gray|indexed] [--transparent-index K]   save a new document"},
     {"edit", CommandEdit, true,
      "edit FILE.sti OUT.sti [--page N] [--replace IN.png]   open, edit, save with the revert snapshot"},
     {"pipl", CommandPipl, false, "pipl MODULE.8bi            print the module's property list"},
