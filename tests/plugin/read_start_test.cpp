@@ -295,6 +295,27 @@ TEST(ReadStart, ReadsAFileOfFourMebibytesAndOneByteWhole) {
     EXPECT_EQ(memcmp(s.indices, pixels.data(), pixels.size()), 0);
 }
 
+TEST(ReadStart, SharedStreamsBeyondFourGibibytesDropTheTable) {
+    // 16384 entries share one stream of 262145 bytes: joined, they would
+    // take 4,295,000,064 bytes, past 32 bits. The open goes on without the
+    // table, and the snapshot holds the page alone.
+    Bytes stream(262145, 0x80);  // empty transparent runs, then end of row
+    stream.back() = 0x00;
+    StiBuilder b;
+    b.addSub(1, 1, stream);
+    for (int i = 1; i < 16384; ++i) b.addEntry(0, (uint32_t)stream.size(), 1, 1);
+    Opening o;
+    ASSERT_EQ(o.Open(b.build(), "1", "0"), 0);
+    const State& s = o.state();
+    EXPECT_EQ(s.subImageCount, 0u);
+    EXPECT_EQ(s.subImages, nullptr);
+    EXPECT_EQ(s.subImageData, nullptr);
+    EXPECT_EQ(s.subImageDataSize, 0u);
+    EXPECT_TRUE(Contains(o.Log(), "ReadStart 1x1 flags=00000028 sub=16384 page=0 app=0\r\n"));
+    ASSERT_NE(o.t.record.revertInfo, nullptr);
+    EXPECT_EQ(Block(o.t.record.revertInfo)->size, 812 + 1);
+}
+
 TEST(ReadContinue, SendsFourPlanesRowByRow) {
     StiBuilder b;
     b.addPage(2, 3, Bytes{1, 2, 0, 4, 250, 6});
