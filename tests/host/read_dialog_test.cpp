@@ -235,7 +235,7 @@ TEST_F(ReadDialogTest, PreviewFitsThePictureArea) {
         EXPECT_EQ(seen.previews[i].width, w) << i;
         EXPECT_EQ(seen.previews[i].height, h) << i;
     }
-    // In a 200 x 180 area these are the sizes the design names.
+    // In a 200 x 180 area: 640 x 480 shows at 200 x 150, 1 x 1 at 180 x 180.
     if (seen.previewArea.right == 200 && seen.previewArea.bottom == 180) {
         EXPECT_EQ(seen.previews[0].height, 150);
         EXPECT_EQ(seen.previews[2].width, 180);
