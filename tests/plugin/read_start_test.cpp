@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "open_test_host.h"
+#include "fake_host.h"
 #include "plugin/state.h"
 #include "sti_builder.h"
 
-using namespace open_test;
+using namespace fake_host;
 using sti_test::Bytes;
 using sti_test::StiBuilder;
 
@@ -38,7 +38,7 @@ struct Opening {
     }
     int16_t Open(const Bytes& file, const char* noUi = nullptr, const char* page = nullptr) {
         std::string path = dir + "/open.sti";
-        EXPECT_TRUE(SaveFile(path, file));
+        EXPECT_TRUE(WriteBytes(path, file));
         return OpenPath(path, noUi, page);
     }
     int16_t OpenPath(const std::string& path, const char* noUi = nullptr, const char* page = nullptr) {
@@ -313,7 +313,7 @@ TEST(ReadStart, SharedStreamsBeyondFourGibibytesDropTheTable) {
     EXPECT_EQ(s.subImageDataSize, 0u);
     EXPECT_TRUE(Contains(o.Log(), "ReadStart 1x1 flags=00000028 sub=16384 page=0 app=0\r\n"));
     ASSERT_NE(o.t.record.revertInfo, nullptr);
-    EXPECT_EQ(Block(o.t.record.revertInfo)->size, 812 + 1);
+    EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1);
 }
 
 TEST(ReadContinue, SendsFourPlanesRowByRow) {
@@ -327,7 +327,7 @@ TEST(ReadContinue, SendsFourPlanesRowByRow) {
     EXPECT_EQ(r.colBytes, 1);
     EXPECT_EQ(r.rowBytes, 2);
     EXPECT_EQ(r.planeBytes, 0);
-    const std::vector<Exchange>& seen = exchanges.seen;
+    const std::vector<Exchange>& seen = host.exchanges;
     ASSERT_EQ(seen.size(), 12u);
     Bytes palette = sti_test::test_palette();
     const uint8_t indices[6] = {1, 2, 0, 4, 250, 6};
@@ -343,9 +343,9 @@ TEST(ReadContinue, SendsFourPlanesRowByRow) {
             uint8_t expect = plane == 3 ? 255 : palette[3 * indices[y * 2 + x] + plane];
             EXPECT_EQ(seen[i].row[x], expect) << i << " " << x;
         }
-        EXPECT_EQ(exchanges.progress[i], std::make_pair(i + 1, 12)) << i;
+        EXPECT_EQ(host.progress[i], std::make_pair(i + 1, 12)) << i;
     }
-    EXPECT_EQ(exchanges.progress.size(), 12u);
+    EXPECT_EQ(host.progress.size(), 12u);
     EXPECT_TRUE(Contains(o.Log(), "ReadContinue done -> 0\r\n"));
 }
 
@@ -354,13 +354,13 @@ TEST(ReadContinue, StopsWhereTheHostFails) {
     b.addPage(2, 3, Bytes{1, 2, 3, 4, 5, 6});
     Opening o;
     ASSERT_EQ(o.Open(b.build()), 0);
-    exchanges.failAt = 3;  // plane 1, row 0
-    exchanges.failCode = -5;
+    host.failAt = 3;  // plane 1, row 0
+    host.failCode = -5;
     o.t.record.progressProc = Progress;
     EXPECT_EQ(o.Continue(), -5);
-    EXPECT_EQ(exchanges.seen.size(), 4u);
-    ASSERT_EQ(exchanges.progress.size(), 4u);
-    EXPECT_EQ(exchanges.progress.back(), std::make_pair(4, 12));
+    EXPECT_EQ(host.exchanges.size(), 4u);
+    ASSERT_EQ(host.progress.size(), 4u);
+    EXPECT_EQ(host.progress.back(), std::make_pair(4, 12));
     EXPECT_TRUE(Contains(o.Log(), "ReadContinue done -> -5\r\n"));
     EXPECT_EQ(o.slot, 0);  // the State went with the failure
     EXPECT_EQ(o.t.record.data, nullptr);
@@ -373,6 +373,6 @@ TEST(ReadContinue, WorksWithoutProgress) {
     ASSERT_EQ(o.Open(b.build()), 0);
     o.t.record.progressProc = nullptr;
     EXPECT_EQ(o.Continue(), 0);
-    EXPECT_EQ(exchanges.seen.size(), 8u);
-    EXPECT_TRUE(exchanges.progress.empty());
+    EXPECT_EQ(host.exchanges.size(), 8u);
+    EXPECT_TRUE(host.progress.empty());
 }

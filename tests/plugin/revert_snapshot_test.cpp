@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "open_test_host.h"
+#include "fake_host.h"
 #include "plugin/revert_snapshot.h"
 #include "plugin/state.h"
 #include "sti_builder.h"
 
-using namespace open_test;
+using namespace fake_host;
 using sti_test::Bytes;
 using sti_test::get_u16;
 using sti_test::get_u32;
@@ -50,7 +50,7 @@ struct OpenedFile {
     explicit OpenedFile(const Bytes& file) {
         dir = PrivateDirectory();
         std::string path = dir + "/snapshot.sti";
-        SaveFile(path, file);
+        WriteBytes(path, file);
         SetEnv("STI_NO_UI", "1");
         SetEnv("STI_PAGE", nullptr);
         result = StartRead(t, path, &slot);
@@ -350,7 +350,7 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         StoreRevertSnapshot(t.record, o.s);
         EXPECT_EQ(handleCounters.disposed, 1);
         EXPECT_EQ(handleCounters.created, 2);
-        EXPECT_EQ(Block(t.record.revertInfo)->size, 812 + 2 + 6 + 32 + 7);
+        EXPECT_EQ(Block(t.record.revertInfo)->bytes.size(), 812u + 2 + 6 + 32 + 7);
         EXPECT_EQ(Block(t.record.revertInfo)->locked, 0);
     }
     {

@@ -14,29 +14,18 @@
 #include "plugin/state.h"
 #include "plugin/write_start.h"
 #include "sti/sti.h"
+#include "fake_host.h"
 #include "sti_builder.h"
-#include "write_test_host.h"
 
 namespace {
 
-using namespace write_test;
+using namespace fake_host;
 using sti_test::StiBuilder;
 
-std::string Dir() {
-    static const std::string dir = PrivateDirectory();
-    return dir;
-}
+// Made the temporary directory again at each use: other tests move it.
+std::string Dir() { return PrivateDirectory(); }
 
 std::string PathFor(const char* name) { return Dir() + "/" + name; }
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-#endif
-}
 
 // A written file, parsed, with its page (the table entry at `page`) decoded.
 struct Written {

@@ -1,9 +1,10 @@
-// A tiny in-process host for the save tests: a document of planes that
-// advanceState hands out row by row (or fills, when opening), a record of
-// every exchange and progress call, counted handles, files handed over as
-// the platform layer expects, and a private directory for the log.
-#ifndef TESTS_PLUGIN_WRITE_TEST_HOST_H
-#define TESTS_PLUGIN_WRITE_TEST_HOST_H
+// A small in-process host for the open and save tests: counted handles with
+// switches that make them fail, a document of planes that advanceState fills
+// (an open) or hands out row by row (a save), a record of every exchange and
+// progress call, files handed over as the platform layer expects,
+// environment variables, and a private directory that holds the module's log.
+#ifndef TESTS_PLUGIN_FAKE_HOST_H
+#define TESTS_PLUGIN_FAKE_HOST_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -24,24 +25,72 @@
 
 #include "plugin/host_api.h"
 
-namespace write_test {
+namespace fake_host {
 
 using Bytes = std::vector<uint8_t>;
 
-// Host memory block.
-struct Block {
+// ---- handles ----
+
+// Host memory block: its bytes and how often it is locked right now.
+struct HostBlock {
     Bytes bytes;
+    int locked = 0;
 };
 
+struct HandleCounters {
+    int created = 0;
+    int disposed = 0;
+    int locks = 0;
+    int unlocks = 0;
+    int sizeQueries = 0;
+    int32_t lastRequest = -1;  // size of the last hostNewHdl call
+    bool failNew = false;
+    bool failLock = false;
+};
+
+inline HandleCounters handleCounters;
+
+inline HostBlock* Block(Handle h) { return (HostBlock*)h; }
+
 inline Handle NewHandle(int32_t size) {
-    if (size < 0) return nullptr;
-    return (Handle) new Block{Bytes((size_t)size, 0xCD)};
+    handleCounters.lastRequest = size;
+    if (handleCounters.failNew || size < 0) return nullptr;
+    ++handleCounters.created;
+    return (Handle) new HostBlock{Bytes((size_t)size, 0xCD)};
 }
-inline void DisposeHandle(Handle h) { delete (Block*)h; }
-inline int32_t GetSize(Handle h) { return (int32_t)((Block*)h)->bytes.size(); }
-inline char* Lock(Handle h, bool) { return (char*)((Block*)h)->bytes.data(); }
-inline void Unlock(Handle) {}
+
+inline void DisposeHandle(Handle h) {
+    ++handleCounters.disposed;
+    delete Block(h);
+}
+
+inline int32_t GetSize(Handle h) {
+    ++handleCounters.sizeQueries;
+    return (int32_t)Block(h)->bytes.size();
+}
+
+inline char* Lock(Handle h, bool) {
+    ++handleCounters.locks;
+    if (handleCounters.failLock) return nullptr;
+    ++Block(h)->locked;
+    return (char*)Block(h)->bytes.data();
+}
+
+inline void Unlock(Handle h) {
+    ++handleCounters.unlocks;
+    --Block(h)->locked;
+}
+
 inline HandleProcs handleProcs = {GetSize, Lock, Unlock};
+
+// A handle holding exactly `bytes`.
+inline Handle HandleWith(const Bytes& bytes) {
+    Handle h = NewHandle((int32_t)bytes.size());
+    Block(h)->bytes = bytes;
+    return h;
+}
+
+// ---- the document and the exchanges ----
 
 // The document the host holds: one byte per pixel per plane.
 struct Document {
@@ -54,7 +103,7 @@ struct Document {
     Document(int16_t m, int32_t w, int32_t h, int planeCount, uint8_t fill = 0)
         : mode(m), width(w), height(h), planes((size_t)planeCount, Bytes((size_t)w * (size_t)h, fill)) {}
     uint8_t& At(int plane, int x, int y) { return planes[(size_t)plane][(size_t)y * (size_t)width + (size_t)x]; }
-    // Sets R, G, B (and the fourth plane's value when there is one).
+    // Sets R, G and B.
     void SetColour(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
         At(0, x, y) = r;
         At(1, x, y) = g;
@@ -62,18 +111,21 @@ struct Document {
     }
 };
 
+// One exchange seen by advanceState. `row` holds the row's bytes after it:
+// what the module sent, or what the host handed it (empty when it failed).
 struct Exchange {
     int16_t loPlane, hiPlane;
     HostRect rect;
     int32_t rowBytes;
     int16_t colBytes;
     int32_t planeBytes;
+    Bytes row;
 };
 
 struct HostState {
     FormatRecord* record = nullptr;
-    Document* document = nullptr;
-    bool reading = false;  // rows flow into the document (an open)
+    Document* document = nullptr;  // none: rows are only recorded
+    bool reading = false;          // rows flow into the document (an open)
     std::vector<Exchange> exchanges;
     std::vector<std::pair<int32_t, int32_t>> progress;
     int failAt = -1;  // exchange number that answers failCode
@@ -82,25 +134,36 @@ struct HostState {
 
 inline HostState host;
 
-inline int16_t AdvanceState() {
-    FormatRecord* r = host.record;
-    host.exchanges.push_back({r->loPlane, r->hiPlane, r->theRect, r->rowBytes, r->colBytes, r->planeBytes});
-    if ((int)host.exchanges.size() - 1 == host.failAt) return host.failCode;
+// Moves the exchanged row between the record's buffer and the document.
+inline int16_t MoveRow(const FormatRecord& r) {
     Document* d = host.document;
-    int plane = r->loPlane;
-    if (d == nullptr || r->data == nullptr || r->theRect.top < 0 || r->theRect.top >= d->height) return 0;
-    if (host.reading && plane >= (int)d->planes.size()) d->planes.resize((size_t)plane + 1, Bytes((size_t)d->width * d->height));
+    int plane = r.loPlane;
+    if (d == nullptr || r.data == nullptr || r.theRect.top < 0 || r.theRect.top >= d->height) return 0;
+    if (host.reading && plane >= (int)d->planes.size())
+        d->planes.resize((size_t)plane + 1, Bytes((size_t)d->width * d->height));
     if (plane >= (int)d->planes.size()) return -1;
-    uint8_t* rowStart = d->planes[(size_t)plane].data() + (size_t)r->theRect.top * (size_t)d->width;
-    if (host.reading) memcpy(rowStart, r->data, (size_t)d->width);
-    else memcpy(r->data, rowStart, (size_t)d->width);
+    uint8_t* rowStart = d->planes[(size_t)plane].data() + (size_t)r.theRect.top * (size_t)d->width;
+    if (host.reading) memcpy(rowStart, r.data, (size_t)d->width);
+    else memcpy(r.data, rowStart, (size_t)d->width);
     return 0;
+}
+
+inline int16_t AdvanceState() {
+    const FormatRecord& r = *host.record;
+    Exchange e{r.loPlane, r.hiPlane, r.theRect, r.rowBytes, r.colBytes, r.planeBytes, {}};
+    bool fail = (int)host.exchanges.size() == host.failAt;
+    int16_t result = fail ? host.failCode : MoveRow(r);
+    const uint8_t* data = (const uint8_t*)r.data;
+    if (!fail && data != nullptr && r.rowBytes > 0) e.row.assign(data, data + r.rowBytes);
+    host.exchanges.push_back(e);
+    return result;
 }
 
 inline void Progress(int32_t done, int32_t total) { host.progress.push_back({done, total}); }
 
-// A fresh record wired to the test host; errorString points at `message`.
-// The revert handle it holds is the host's and goes with it.
+// A fresh record wired to the host, which starts afresh with it (counters,
+// exchanges, document); errorString points at `message`. The revert handle
+// it holds is the host's and goes with it.
 struct TestRecord {
     FormatRecord record;
     unsigned char message[256];
@@ -117,14 +180,15 @@ struct TestRecord {
         record.hostNewHdl = NewHandle;
         record.hostDisposeHdl = DisposeHandle;
         record.handleProcs = &handleProcs;
+        handleCounters = HandleCounters();
         host = HostState();
         host.record = &record;
     }
     TestRecord(const TestRecord&) = delete;
     TestRecord& operator=(const TestRecord&) = delete;
     ~TestRecord() {
-        if (record.revertInfo != nullptr) DisposeHandle(record.revertInfo);
-        host = HostState();
+        if (record.revertInfo != nullptr) delete Block(record.revertInfo);
+        if (host.record == &record) host = HostState();
     }
     std::string Message() const { return std::string((const char*)message + 1, message[0]); }
 
@@ -141,12 +205,15 @@ struct TestRecord {
     }
 };
 
+// ---- files, environment and log ----
+
 // The platform's name for a path of ours (Wine maps the Unix root to Z:).
 inline std::string NativePath(std::string path) {
 #ifdef _WIN32
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
+    for (char& c : path) {
         if (c == '/') c = '\\';
+    }
 #endif
     return path;
 }
@@ -171,7 +238,7 @@ inline bool WriteBytes(const std::string& path, const Bytes& bytes) {
 
 // Opens a file the way the host hands it over: a HANDLE on Windows, a file
 // descriptor elsewhere; created empty when `forWriting`. -1 on failure.
-inline intptr_t OpenHostFile(const std::string& path, bool forWriting) {
+inline intptr_t OpenHostFile(const std::string& path, bool forWriting = false) {
 #ifdef _WIN32
     HANDLE h = forWriting ? CreateFileA(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
@@ -191,56 +258,75 @@ inline void CloseHostFile(intptr_t file) {
 #endif
 }
 
-// A private directory for this process's files, made the temporary
-// directory so that the module's log lands there.
+// Sets an environment variable for the module; null removes it. (The host
+// program has its own copy; these tests do not link it.)
+inline void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name, value);
+#else
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+// This process's directory for files and the log, made (again) the
+// temporary directory so that the module's log lands there.
 inline std::string PrivateDirectory() {
 #ifdef _WIN32
     unsigned long id = GetCurrentProcessId();
 #else
     unsigned long id = (unsigned long)getpid();
 #endif
-    std::string dir = std::string(STI_TEST_WORK_DIR) + "/save_" + std::to_string(id);
+    std::string dir = std::string(STI_TEST_WORK_DIR) + "/fake_host_" + std::to_string(id);
 #ifdef _WIN32
     CreateDirectoryA(NativePath(dir).c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", (NativePath(dir) + "\\").c_str());
-    SetEnvironmentVariableA("TEMP", (NativePath(dir) + "\\").c_str());
+    SetEnv("TMP", (NativePath(dir) + "\\").c_str());
+    SetEnv("TEMP", (NativePath(dir) + "\\").c_str());
 #else
     mkdir(dir.c_str(), 0755);
-    setenv("TMPDIR", (dir + "/").c_str(), 1);
+    SetEnv("TMPDIR", (dir + "/").c_str());
 #endif
     return dir;
 }
 
+// The log's text so far, and a way to start it afresh.
 inline std::string LogText(const std::string& dir) {
     Bytes b = ReadBytes(dir + "/sti_plugin.log");
     return std::string(b.begin(), b.end());
 }
 inline void ClearLog(const std::string& dir) { remove(NativePath(dir + "/sti_plugin.log").c_str()); }
 
-// Runs the whole open of `path` (page from STI_PAGE when set with STI_NO_UI)
-// through the entry point; the host's document receives the planes and the
-// record keeps the revert handle.
-inline int16_t Open(TestRecord& t, const std::string& path, Document& document) {
-    intptr_t file = OpenHostFile(path, false);
+// ---- opening and saving through the entry point ----
+
+// Runs ReadPrepare and ReadStart on the file at `path`; on success the State
+// stays in *slot for ReadContinue.
+inline int16_t StartRead(TestRecord& t, const std::string& path, intptr_t* slot) {
+    intptr_t file = OpenHostFile(path);
     if (file == -1) return 1;
     t.record.dataFork = file;
+    int16_t result = 0;
+    PluginMain(selectorReadPrepare, &t.record, slot, &result);
+    if (result == 0) PluginMain(selectorReadStart, &t.record, slot, &result);
+    CloseHostFile(file);
+    t.record.dataFork = 0;
+    return result;
+}
+
+// Runs the whole open of `path` (page from STI_PAGE when set with STI_NO_UI);
+// the document receives the planes and the record keeps the revert handle.
+inline int16_t Open(TestRecord& t, const std::string& path, Document& document) {
     document = Document();
     host.document = &document;
     host.reading = true;
     intptr_t slot = 0;
-    int16_t result = 0;
-    const int16_t steps[] = {selectorReadPrepare, selectorReadStart, selectorReadContinue, selectorReadFinish};
-    for (int16_t selector : steps) {
-        if (selector == selectorReadContinue) {
-            document.mode = t.record.imageMode;
-            document.width = t.record.imageSize.h;
-            document.height = t.record.imageSize.v;
-        }
-        PluginMain(selector, &t.record, &slot, &result);
-        if (result != 0) break;
+    int16_t result = StartRead(t, path, &slot);
+    if (result == 0) {
+        document.mode = t.record.imageMode;
+        document.width = t.record.imageSize.h;
+        document.height = t.record.imageSize.v;
+        PluginMain(selectorReadContinue, &t.record, &slot, &result);
     }
-    CloseHostFile(file);
-    t.record.dataFork = 0;
+    if (result == 0) PluginMain(selectorReadFinish, &t.record, &slot, &result);
     host.reading = false;
     return result;
 }
@@ -262,6 +348,6 @@ inline int16_t Save(TestRecord& t, const std::string& path) {
     return result;
 }
 
-}  // namespace write_test
+}  // namespace fake_host
 
 #endif
