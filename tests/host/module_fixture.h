@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host.h"
+#include "open_sequence.h"
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -27,9 +28,12 @@ protected:
     }
 
     void TearDown() override {
-        // A State the test left behind is released the editor's way.
+        // A State the test left behind is released the editor's way, and the
+        // page an open set in the environment goes with the test.
         if (host.slot != 0) host.Call(selectorReadFinish);
         host.CloseFile();
+        SetModuleEnvironment("STI_NO_UI", nullptr);
+        SetModuleEnvironment("STI_PAGE", nullptr);
     }
 
     // Writes `bytes` to a file in the test's folder and returns its path.

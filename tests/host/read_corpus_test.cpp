@@ -46,14 +46,7 @@ bool DecodeAlone(const StiImage& image, uint32_t page, std::vector<uint8_t>* ind
 
 }  // namespace
 
-class ReadCorpusTest : public ModuleTest {
-protected:
-    void TearDown() override {
-        SetModuleEnvironment("STI_NO_UI", nullptr);
-        SetModuleEnvironment("STI_PAGE", nullptr);
-        ModuleTest::TearDown();
-    }
-};
+class ReadCorpusTest : public ModuleTest {};
 
 TEST_F(ReadCorpusTest, EveryPageOpensAsTheCodecDecodesIt) {
     std::vector<std::string> files = CorpusFiles();

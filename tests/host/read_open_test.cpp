@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#endif
-
 #include "module_fixture.h"
 #include "open_sequence.h"
+#include "run_host_program.h"
 #include "sti_builder.h"
 
 using sti_test::Bytes;
@@ -78,41 +73,9 @@ bool HasLineStarting(const std::vector<std::string>& lines, const std::string& s
     return false;
 }
 
-// Runs the host program and returns its exit code (-1 when it cannot run).
-int RunStihost(const std::vector<std::string>& arguments) {
-    std::string command = std::string("\"") + STIHOST_PATH + "\"";
-    for (const std::string& a : arguments) command += " \"" + a + "\"";
-#ifdef _WIN32
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return (int)code;
-#else
-    int status = system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
 }  // namespace
 
-class ReadOpenTest : public ModuleTest {
-protected:
-    void TearDown() override {
-        SetModuleEnvironment("STI_NO_UI", nullptr);
-        SetModuleEnvironment("STI_PAGE", nullptr);
-        ModuleTest::TearDown();
-    }
-};
+class ReadOpenTest : public ModuleTest {};
 
 TEST_F(ReadOpenTest, OpensTheChosenPageOfAMultiPageFile) {
     std::vector<Page> pages = ThreePages();
@@ -250,7 +213,7 @@ TEST_F(ReadOpenTest, StihostOpenWritesThePageAsPng) {
     std::vector<Page> pages = ThreePages();
     std::string input = WriteFile("three.sti", Build(pages));
     std::string output = dir + "/page2.png";
-    ASSERT_EQ(RunStihost({"--module", STI_MODULE_PATH, "open", input, "-o", output, "--page", "2"}), 0);
+    ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input, "-o", output, "--page", "2"}), 0);
     PngImage png;
     std::string error;
     ASSERT_TRUE(LoadPng(output, &png, &error)) << error;
@@ -265,9 +228,9 @@ TEST_F(ReadOpenTest, StihostOpenWritesThePageAsPng) {
             << i;
     }
     // A file that does not exist, and a bad command line.
-    EXPECT_EQ(RunStihost({"--module", STI_MODULE_PATH, "open", dir + "/none.sti", "-o", output}), 3);
-    EXPECT_EQ(RunStihost({"--module", STI_MODULE_PATH, "open", input}), 2);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", dir + "/none.sti", "-o", output}), 3);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input}), 2);
 #ifndef _WIN32
-    EXPECT_EQ(RunStihost({"--module", STI_MODULE_PATH, "open", input, "-o", output}), 1);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input, "-o", output}), 1);
 #endif
 }

@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#endif
-
 #include "module_fixture.h"
 #include "open_sequence.h"
+#include "run_host_program.h"
 #include "save_sequence.h"
 #include "sti_builder.h"
 
@@ -24,31 +19,6 @@ using sti_test::Bytes;
 using sti_test::StiBuilder;
 
 namespace {
-
-// Runs the host program and returns its exit code (-1 when it cannot run).
-int RunHostProgram(const std::vector<std::string>& arguments) {
-    std::string command = std::string("\"") + STIHOST_PATH + "\"";
-    for (const std::string& a : arguments) command += " \"" + a + "\"";
-#ifdef _WIN32
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return (int)code;
-#else
-    int status = system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
 
 // A parsed STI file that frees itself.
 struct Parsed {
@@ -123,12 +93,6 @@ struct FivePages {
 
 class SaveTest : public ModuleTest {
 protected:
-    void TearDown() override {
-        SetModuleEnvironment("STI_NO_UI", nullptr);
-        SetModuleEnvironment("STI_PAGE", nullptr);
-        ModuleTest::TearDown();
-    }
-
     Bytes Read(const std::string& path) {
         Bytes bytes;
         std::string error;
