@@ -42,7 +42,6 @@ struct HandleCounters {
     int disposed = 0;
     int locks = 0;
     int unlocks = 0;
-    int sizeQueries = 0;
     int32_t lastRequest = -1;  // size of the last hostNewHdl call
     bool failNew = false;
     bool failLock = false;
@@ -64,10 +63,7 @@ inline void DisposeHandle(Handle h) {
     delete Block(h);
 }
 
-inline int32_t GetSize(Handle h) {
-    ++handleCounters.sizeQueries;
-    return (int32_t)Block(h)->bytes.size();
-}
+inline int32_t GetSize(Handle h) { return (int32_t)Block(h)->bytes.size(); }
 
 inline char* Lock(Handle h, bool) {
     ++handleCounters.locks;
