@@ -22,8 +22,12 @@ for tree in native win asan fuzz; do
   build_tree "$tree"
 done
 
-# Create the Wine prefix once, before tests start in parallel.
-WINEPREFIX="$root/build/win/wineprefix" WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+# Create the Wine prefix once, before tests start in parallel, with the same
+# settings the tests run with, and wait until Wine has finished setting it up:
+# a prefix still being set up makes the first programs and windows slow.
+wineprefix="$root/build/win/wineprefix"
+"$root/cmake/wine-run.sh" "$wineprefix" wineboot --init >/dev/null 2>&1 || true
+WINEPREFIX="$wineprefix" wineserver -w || true
 
 # One CTest run over all trees, so the summary covers everything.
 mkdir -p "$root/build/all"

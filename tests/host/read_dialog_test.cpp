@@ -42,8 +42,9 @@ struct Seen {
     bool openAfterDoubleClick = false;
 };
 
+// Up to a minute: the first window of a fresh Wine prefix can take long.
 HWND WaitForDialog() {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2400; ++i) {
         HWND dialog = FindWindowA("#32770", kDialogTitle);
         if (dialog != nullptr && IsWindowVisible(dialog)) return dialog;
         Sleep(25);
@@ -84,10 +85,20 @@ void ReadList(HWND dialog, Seen* seen) {
     GetClientRect(GetDlgItem(dialog, IDC_PREVIEW), &seen->previewArea);
 }
 
+// Posts a key through the dialog's message loop, as typing does (Esc only
+// reaches the dialog that way).
 void PressKey(HWND window, UINT key) {
     PostMessageA(window, WM_KEYDOWN, key, 1);
     PostMessageA(window, WM_KEYUP, key, 0xC0000001);
     Settle();
+}
+
+// Hands an arrow key to the list as the message loop would, and returns
+// only once the dialog's thread has handled it, preview update included, so
+// a slow machine cannot make the next look early.
+void SendArrowKey(HWND list, UINT key) {
+    SendMessageA(list, WM_KEYDOWN, key, 1);
+    SendMessageA(list, WM_KEYUP, key, 0xC0000001);
 }
 
 void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
@@ -157,7 +168,7 @@ TEST_F(ReadDialogTest, ListsNonEmptyPagesAndOpensTheOnePicked) {
         [](HWND dialog, Seen* s) {
             ReadList(dialog, s);
             Look(dialog, s);
-            PressKey(GetDlgItem(dialog, IDC_PAGE_LIST), VK_DOWN);
+            SendArrowKey(GetDlgItem(dialog, IDC_PAGE_LIST), VK_DOWN);
             Look(dialog, s);
             // A double-click on the selected entry does not end the dialog.
             HWND list = GetDlgItem(dialog, IDC_PAGE_LIST);
@@ -216,12 +227,12 @@ TEST_F(ReadDialogTest, PreviewFitsThePictureArea) {
             Look(dialog, s);
             if (hold != nullptr) Sleep((DWORD)atoi(hold));
             HWND list = GetDlgItem(dialog, IDC_PAGE_LIST);
-            PressKey(list, VK_DOWN);
+            SendArrowKey(list, VK_DOWN);
             Look(dialog, s);
-            PressKey(list, VK_DOWN);
+            SendArrowKey(list, VK_DOWN);
             Look(dialog, s);
-            PressKey(list, VK_UP);
-            PressKey(list, VK_UP);
+            SendArrowKey(list, VK_UP);
+            SendArrowKey(list, VK_UP);
             Look(dialog, s);
             Click(dialog, IDOK);
         },
