@@ -15,6 +15,7 @@
 #include "plugin/host_api.h"
 #include "plugin/revert_snapshot.h"
 #include "plugin/state.h"
+#include "plugin/state_lifetime.h"
 
 namespace {
 
@@ -55,17 +56,6 @@ void DisposeHandle(Handle h) {
 
 uint32_t GetU32(const uint8_t* at) {
     return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
-}
-
-void ReleaseBuffers(State& s) {
-    free(s.indices);
-    free(s.mask);
-    free(s.rgb);
-    free(s.row);
-    free(s.appData);
-    free(s.revertIndices);
-    free(s.subImages);
-    free(s.subImageData);
 }
 
 // Stores the unpacked State again and compares it with the input: every
@@ -123,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (state.revertIndices != nullptr) CheckStoredAgain(data, size, state);
     }
-    ReleaseBuffers(state);
+    ReleaseStateBuffers(&state);
     free(block.bytes);
     return 0;
 }

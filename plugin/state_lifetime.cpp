@@ -21,9 +21,7 @@ State* FindOrCreateState(intptr_t* slot) {
     return state;
 }
 
-void ReleaseState(intptr_t* slot) {
-    State* state = LiveState(slot);
-    if (state == nullptr) return;
+void ReleaseStateBuffers(State* state) {
     free(state->indices);
     free(state->mask);
     free(state->rgb);
@@ -32,6 +30,15 @@ void ReleaseState(intptr_t* slot) {
     free(state->revertIndices);
     free(state->subImages);
     free(state->subImageData);
+    state->indices = state->mask = state->rgb = state->row = nullptr;
+    state->appData = state->revertIndices = state->subImageData = nullptr;
+    state->subImages = nullptr;
+}
+
+void ReleaseState(intptr_t* slot) {
+    State* state = LiveState(slot);
+    if (state == nullptr) return;
+    ReleaseStateBuffers(state);
     // A stale pointer to this block must not pass for a live State.
     memset(state->tag, 0, sizeof(state->tag));
     free(state);

@@ -12,6 +12,9 @@
 // slot is then left alone.
 State* FindOrCreateState(intptr_t* slot);
 
+// Releases the eight owned buffers of a State and nulls them.
+void ReleaseStateBuffers(State* state);
+
 // Releases every owned buffer, then the State in the slot, and nulls the
 // slot. Does nothing when the slot holds no live State.
 void ReleaseState(intptr_t* slot);

@@ -11,6 +11,7 @@
 #include "fake_host.h"
 #include "plugin/revert_snapshot.h"
 #include "plugin/state.h"
+#include "plugin/state_lifetime.h"
 #include "sti_builder.h"
 
 using namespace fake_host;
@@ -67,16 +68,7 @@ struct OpenedFile {
 struct OwnedState {
     State s;
     OwnedState() { memset(&s, 0, sizeof s); }
-    ~OwnedState() {
-        free(s.indices);
-        free(s.mask);
-        free(s.rgb);
-        free(s.row);
-        free(s.appData);
-        free(s.revertIndices);
-        free(s.subImages);
-        free(s.subImageData);
-    }
+    ~OwnedState() { ReleaseStateBuffers(&s); }
 };
 
 }  // namespace
