@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "handle_procs.h"
 #include "plugin/host_api.h"
 #include "plugin/page_dialog.h"
 #include "sti_builder.h"
@@ -64,7 +65,7 @@ struct Block {
 Handle NewHandle(int32_t size) { return (Handle) new Block{size, std::vector<uint8_t>((size_t)size)}; }
 void DisposeHandle(Handle h) { delete (Block*)h; }
 int32_t HandleSize(Handle h) { return ((Block*)h)->size; }
-char* LockHandle(Handle h, bool) { return (char*)((Block*)h)->bytes.data(); }
+char* LockHandle(Handle h, Boolean) { return (char*)((Block*)h)->bytes.data(); }
 void UnlockHandle(Handle) {}
 
 // Removes the benchmark's directory when the program ends.
@@ -98,7 +99,7 @@ std::string BenchFile() {
 
 void BM_OpenPage(benchmark::State& state) {
     static const std::string path = BenchFile();
-    HandleProcs procs = {HandleSize, LockHandle, UnlockHandle};
+    HandleProcs procs = sti_test::MakeHandleProcs(HandleSize, LockHandle, UnlockHandle);
     FormatRecord record;
     memset(&record, 0, sizeof record);
     record.advanceState = StoreRow;

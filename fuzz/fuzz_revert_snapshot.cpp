@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "handle_procs.h"
 #include "plugin/host_api.h"
 #include "plugin/revert_snapshot.h"
 #include "plugin/state.h"
@@ -35,7 +36,7 @@ struct FuzzBlock {
 
 int32_t GetSize(Handle h) { return ((FuzzBlock*)h)->size; }
 
-char* Lock(Handle h, bool) {
+char* Lock(Handle h, Boolean) {
     ++((FuzzBlock*)h)->locks;
     return (char*)((FuzzBlock*)h)->bytes;
 }
@@ -62,7 +63,7 @@ uint32_t GetU32(const uint8_t* at) {
 // byte of the record's extent but the high halves of the header size,
 // which the State keeps as 16 bits.
 void CheckStoredAgain(const uint8_t* data, size_t size, State& s) {
-    HandleProcs procs = {GetSize, Lock, Unlock};
+    HandleProcs procs = sti_test::MakeHandleProcs(GetSize, Lock, Unlock);
     FormatRecord record;
     memset(&record, 0, sizeof record);
     record.hostNewHdl = NewHandle;
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(block.bytes, data, size);
     block.size = (int32_t)size;
     block.locks = block.unlocks = 0;
-    HandleProcs procs = {GetSize, Lock, Unlock};
+    HandleProcs procs = sti_test::MakeHandleProcs(GetSize, Lock, Unlock);
     FormatRecord record;
     memset(&record, 0, sizeof record);
     record.revertInfo = (Handle)&block;

@@ -1,6 +1,7 @@
 // EstimateStart: the bounds of the file a save will write.
 #include <stdint.h>
 
+#include "handle_suite.h"
 #include "handlers.h"
 
 // Header and palette, the least any file takes.
@@ -10,9 +11,9 @@ void DoEstimateStart(FormatRecord* record, State* state, int16_t* result) {
     int64_t rows = record->imageSize.v;
     int64_t columns = record->imageSize.h;
     int64_t revertBytes = 0;
-    if (record->revertInfo != nullptr && record->handleProcs != nullptr &&
-        record->handleProcs->getSizeProc != nullptr) {
-        revertBytes = record->handleProcs->getSizeProc(record->revertInfo);
+    const HandleProcs* procs = UsableHandleProcs(*record);
+    if (record->revertInfo != nullptr && procs != nullptr && procs->getSizeProc != nullptr) {
+        revertBytes = procs->getSizeProc(record->revertInfo);
     }
     // Each term is at most about 2^31 (rows and columns are 16-bit, the
     // sizes 32-bit), so the 64-bit sum cannot wrap; the host's field is

@@ -6,9 +6,10 @@
 
 #include "host_api.h"
 
-// Sets the result to `code`, puts `message` into the host's errorString as
-// a length-prefixed string (when the host gave one) and logs
-// "ERROR <code>: <message>".
+// Logs "ERROR <code>: <message>". When the host gave an errorString, puts
+// `message` there as a length-prefixed string and sets the result to
+// errReportString, the only result for which the editor shows the text;
+// otherwise sets the result to `code`.
 void ReportError(FormatRecord* record, int16_t* result, int16_t code, const char* message);
 
 #endif

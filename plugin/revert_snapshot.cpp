@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "handle_suite.h"
+
 // Record layout: a fixed part of 812 bytes, then appData (A bytes), the
 // page's indices (P), the table (16 x N) and every entry's stream (D), with
 // no gaps. All integers are little-endian u32 unless noted; nothing is
@@ -195,7 +197,8 @@ bool UnpackRecord(const uint8_t* record, State& state) {
 }  // namespace
 
 void StoreRevertSnapshot(FormatRecord& record, const State& state) {
-    if (record.hostNewHdl == nullptr || record.handleProcs == nullptr) return;
+    const HandleProcs* procs = UsableHandleProcs(record);
+    if (record.hostNewHdl == nullptr || procs == nullptr) return;
     if (record.revertInfo != nullptr && record.hostDisposeHdl != nullptr) {
         record.hostDisposeHdl(record.revertInfo);
         record.revertInfo = nullptr;
@@ -204,17 +207,18 @@ void StoreRevertSnapshot(FormatRecord& record, const State& state) {
     if (size == 0) return;
     Handle handle = record.hostNewHdl((int32_t)size);
     if (handle == nullptr) return;
-    char* bytes = record.handleProcs->lockProc != nullptr ? record.handleProcs->lockProc(handle, false) : nullptr;
+    char* bytes = procs->lockProc != nullptr ? procs->lockProc(handle, false) : nullptr;
     if (bytes != nullptr) {
         WriteRecord((uint8_t*)bytes, state);
-        if (record.handleProcs->unlockProc != nullptr) record.handleProcs->unlockProc(handle);
+        if (procs->unlockProc != nullptr) procs->unlockProc(handle);
     }
     record.revertInfo = handle;
 }
 
 bool LoadRevertSnapshot(FormatRecord& record, State& state) {
-    if (record.revertInfo == nullptr || record.handleProcs == nullptr) return false;
-    const HandleProcs& procs = *record.handleProcs;
+    const HandleProcs* suite = UsableHandleProcs(record);
+    if (record.revertInfo == nullptr || suite == nullptr) return false;
+    const HandleProcs& procs = *suite;
     if (procs.getSizeProc == nullptr || procs.lockProc == nullptr) return false;
     int32_t size = procs.getSizeProc(record.revertInfo);
     if (size < (int32_t)fixedSize) return false;

@@ -25,7 +25,7 @@ struct ExchangeSetup {
         EXPECT_TRUE(host.TakeDocumentShape());
         for (int i = 0; i < 64; ++i) buffer[i] = (uint8_t)(100 + i);
         r.data = buffer;
-        r.theRect = HostRect{1, 0, 2, 3};  // the second row
+        r.theRect = Rect{1, 0, 2, 3};  // the second row
         r.loPlane = 0;
         r.hiPlane = 1;
         r.colBytes = 2;  // planes interleaved in the buffer

@@ -315,7 +315,7 @@ TEST_F(ReadDialogTest, EmptyListOkLeadsToTheSizeError) {
     EXPECT_TRUE(seen.texts.empty());
     EXPECT_EQ(seen.selections, (std::vector<LRESULT>{LB_ERR}));
     EXPECT_EQ(seen.previews[0].handle, nullptr);
-    EXPECT_EQ(result, formatBadParameters);
+    EXPECT_EQ(result, errReportString);
     EXPECT_EQ(host.ErrorMessage(), "STI image size is out of range");
 }
 #endif

@@ -170,7 +170,7 @@ TEST_F(ReadOpenTest, BrokenFileReportsTheCodecsMessage) {
     StiBuilder b;
     b.addSub(4, 2, {0x82, 0x02, 0x07, 0x08, 0x00});  // ends before the last row
     std::string error;
-    EXPECT_EQ(OpenStiFile(host, WriteFile("broken.sti", b.build()), nullptr, &error), formatCannotRead);
+    EXPECT_EQ(OpenStiFile(host, WriteFile("broken.sti", b.build()), nullptr, &error), errReportString);
     EXPECT_EQ(error, "STI ETRLE stream ended before the last row.");
     EXPECT_EQ(host.ErrorMessage(), error);
     EXPECT_TRUE(HasLine(host.NewLogLines(), "ERROR -30501: STI ETRLE stream ended before the last row."));
@@ -189,7 +189,7 @@ TEST_F(ReadOpenTest, OverSizeFileIsRefused) {
     std::string error;
     ASSERT_TRUE(host.OpenInput(path, &error)) << error;
     EXPECT_EQ(host.Call(selectorReadPrepare), noErr);
-    EXPECT_EQ(host.Call(selectorReadStart), formatCannotRead);
+    EXPECT_EQ(host.Call(selectorReadStart), errReportString);
     EXPECT_EQ(host.ErrorMessage(), "cannot read the STI file");
     host.CloseFile();
     remove(path.c_str());

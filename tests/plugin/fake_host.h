@@ -65,7 +65,13 @@ inline void DisposeHandle(Handle h) {
 
 inline int32_t GetSize(Handle h) { return (int32_t)Block(h)->bytes.size(); }
 
-inline char* Lock(Handle h, bool) {
+inline OSErr SetSize(Handle h, int32_t size) {
+    if (size < 0) return memFullErr;
+    Block(h)->bytes.resize((size_t)size);
+    return noErr;
+}
+
+inline char* Lock(Handle h, Boolean) {
     ++handleCounters.locks;
     if (handleCounters.failLock) return nullptr;
     ++Block(h)->locked;
@@ -77,7 +83,25 @@ inline void Unlock(Handle h) {
     --Block(h)->locked;
 }
 
-inline HandleProcs handleProcs = {GetSize, Lock, Unlock};
+inline void RecoverSpace(int32_t) {}
+
+// The suite as the editor fills it: version 1 and all eight procedures.
+inline HandleProcs EditorHandleProcs() {
+    HandleProcs procs = {};
+    procs.handleProcsVersion = 1;
+    procs.numHandleProcs = 8;
+    procs.newProc = NewHandle;
+    procs.disposeProc = DisposeHandle;
+    procs.getSizeProc = GetSize;
+    procs.setSizeProc = SetSize;
+    procs.lockProc = Lock;
+    procs.unlockProc = Unlock;
+    procs.recoverSpaceProc = RecoverSpace;
+    procs.disposeRegularHandleProc = DisposeHandle;
+    return procs;
+}
+
+inline HandleProcs handleProcs = EditorHandleProcs();
 
 // A handle holding exactly `bytes`.
 inline Handle HandleWith(const Bytes& bytes) {
@@ -111,7 +135,7 @@ struct Document {
 // what the module sent, or what the host handed it (empty when it failed).
 struct Exchange {
     int16_t loPlane, hiPlane;
-    HostRect rect;
+    Rect rect;
     int32_t rowBytes;
     int16_t colBytes;
     int32_t planeBytes;
@@ -157,26 +181,29 @@ inline int16_t AdvanceState() {
 
 inline void Progress(int32_t done, int32_t total) { host.progress.push_back({done, total}); }
 
-// A fresh record wired to the host, which starts afresh with it (counters,
-// exchanges, document); errorString points at `message`. The revert handle
-// it holds is the host's and goes with it.
+// A fresh record filled as the editor fills it and wired to the host,
+// which starts afresh with it (counters, exchanges, document, the handle
+// suite); errorString points at `message`. The revert handle it holds is
+// the host's and goes with it.
 struct TestRecord {
     FormatRecord record;
-    unsigned char message[256];
+    Str255 message;
 
     TestRecord() {
         memset(&record, 0, sizeof record);
         memset(message, 0, sizeof message);
-        record.hostSig = 0x38425053;
+        record.hostSig = 0x3842494D;  // '8BIM'
+        record.hostModes = supportsGrayScale | supportsIndexedColor | supportsRGBColor;
         record.transparencyPlane = -1;
         record.transparentIndex = -1;
-        record.errorString = message;
+        record.errorString = &message;
         record.advanceState = AdvanceState;
         record.progressProc = Progress;
         record.hostNewHdl = NewHandle;
         record.hostDisposeHdl = DisposeHandle;
         record.handleProcs = &handleProcs;
         handleCounters = HandleCounters();
+        handleProcs = EditorHandleProcs();
         host = HostState();
         host.record = &record;
     }

@@ -191,8 +191,8 @@ TEST(ReadStart, PageSizeLimits) {
     const Case cases[] = {
         {30000, 1, 0},
         {1, 30000, 0},
-        {30001, 1, formatBadParameters},
-        {1, 30001, formatBadParameters},
+        {30001, 1, errReportString},
+        {1, 30001, errReportString},
     };
     for (const Case& c : cases) {
         StiBuilder b;
@@ -216,7 +216,7 @@ TEST(ReadStart, AllPagesEmptyIsOutOfRange) {
     b.addSub(0, 3, Bytes(3, 0));
     b.addSub(2, 0, {});
     Opening o;
-    EXPECT_EQ(o.Open(b.build(), "1", "1"), formatBadParameters);
+    EXPECT_EQ(o.Open(b.build(), "1", "1"), errReportString);
     EXPECT_EQ(o.t.Message(), "STI image size is out of range");
     EXPECT_EQ(o.slot, 0);
 }
@@ -229,10 +229,11 @@ TEST(ReadStart, FailuresReportTheirMessage) {
     truncatedLiteral.addSub(4, 1, {0x05, 1, 2});
     StiBuilder rgb = StiBuilder::rgb(2, 1, {0xFFFF, 0});
     StiBuilder tooShort = StiBuilder::uncompressed(4, 2, Bytes(7, 1));
+    // Each is shown to the user (errReportString); the log keeps the code.
     struct Case {
         const char* name;
         Bytes file;
-        int16_t result;
+        int16_t code;
         const char* message;
     };
     const Case cases[] = {
@@ -245,9 +246,9 @@ TEST(ReadStart, FailuresReportTheirMessage) {
     };
     for (const Case& c : cases) {
         Opening o;
-        EXPECT_EQ(o.Open(c.file), c.result) << c.name;
+        EXPECT_EQ(o.Open(c.file), errReportString) << c.name;
         EXPECT_EQ(o.t.Message(), c.message) << c.name;
-        std::string line = "ERROR " + std::to_string(c.result) + ": " + c.message + "\r\n";
+        std::string line = "ERROR " + std::to_string(c.code) + ": " + c.message + "\r\n";
         EXPECT_TRUE(Contains(o.Log(), line)) << c.name << "\n" << o.Log();
         EXPECT_FALSE(Contains(o.Log(), "ReadStart ")) << c.name;
         EXPECT_EQ(o.slot, 0) << c.name;
@@ -272,7 +273,7 @@ TEST(ReadStart, OverSizeFileIsRefusedUnread) {
     ASSERT_EQ(fseek(f, 536870912L, SEEK_SET), 0);
     ASSERT_EQ(fputc('x', f), 'x');
     fclose(f);
-    EXPECT_EQ(o.OpenPath(path), formatCannotRead);
+    EXPECT_EQ(o.OpenPath(path), errReportString);
     EXPECT_EQ(o.t.Message(), "cannot read the STI file");
     remove(NativePath(path).c_str());
 }

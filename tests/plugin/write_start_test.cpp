@@ -86,7 +86,7 @@ TEST(WriteStart, RefusesDocumentsInCheckOrder) {
         t.record.depth = c.depth;
         t.record.imageMode = c.mode;
         t.record.planes = 3;
-        EXPECT_EQ(Save(t, PathFor("refused.sti")), formatBadParameters);
+        EXPECT_EQ(Save(t, PathFor("refused.sti")), errReportString);
         EXPECT_EQ(t.Message(), c.message);
         EXPECT_TRUE(host.exchanges.empty());
         std::string log = LogText(Dir());
@@ -259,7 +259,7 @@ int16_t SaveToHandle(TestRecord& t, intptr_t file) {
     return result;
 }
 
-TEST(WriteStart, AFileThatCannotBeWrittenGivesDiskFull) {
+TEST(WriteStart, AFileThatCannotBeWrittenIsReportedAsDiskFull) {
     ASSERT_TRUE(WriteBytes(PathFor("readonly.sti"), Bytes{1, 2, 3}));
     intptr_t file = OpenHostFile(PathFor("readonly.sti"), false);
     ASSERT_NE(file, -1);
@@ -267,7 +267,7 @@ TEST(WriteStart, AFileThatCannotBeWrittenGivesDiskFull) {
     TestRecord t;
     t.Describe(document, 3, -1);
     ClearLog(Dir());
-    EXPECT_EQ(SaveToHandle(t, file), dskFulErr);
+    EXPECT_EQ(SaveToHandle(t, file), errReportString);
     CloseHostFile(file);
     EXPECT_EQ(t.Message(), "cannot write the STI file");
     std::string log = LogText(Dir());
@@ -484,7 +484,7 @@ TEST(WriteStart, AnEncoderRefusalIsReportedWithItsMessage) {
     ASSERT_NE(t.record.revertInfo, nullptr);
     t.Describe(document, 4, 3);
     ClearLog(Dir());
-    EXPECT_EQ(Save(t, PathFor("too_many.sti")), formatBadParameters);
+    EXPECT_EQ(Save(t, PathFor("too_many.sti")), errReportString);
     EXPECT_EQ(t.Message(), "Too many sub-images for the STI format.");
     EXPECT_NE(LogText(Dir()).find("ERROR -30500: Too many sub-images for the STI format.\r\n"), std::string::npos);
     EXPECT_EQ(LogText(Dir()).find("WriteStart encoded"), std::string::npos);

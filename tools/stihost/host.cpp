@@ -28,10 +28,14 @@ static void DisposeHandleProc(Handle handle) {
     if (g_activeHost) g_activeHost->DisposeHandle(handle);
 }
 static int32_t GetSizeProc(Handle handle) { return g_activeHost ? g_activeHost->HandleSize(handle) : 0; }
-static char* LockProc(Handle handle, bool) { return g_activeHost ? g_activeHost->LockHandle(handle) : nullptr; }
+static OSErr SetSizeProc(Handle handle, int32_t size) {
+    return g_activeHost ? g_activeHost->SetHandleSize(handle, size) : (OSErr)memFullErr;
+}
+static char* LockProc(Handle handle, Boolean) { return g_activeHost ? g_activeHost->LockHandle(handle) : nullptr; }
 static void UnlockProc(Handle handle) {
     if (g_activeHost) g_activeHost->UnlockHandle(handle);
 }
+static void RecoverSpaceProc(int32_t) {}
 
 // ---- Document ----
 
@@ -160,7 +164,11 @@ std::string Host::DefaultModulePath(const char* argv0) {
     return cut == std::string::npos ? std::string(name) : program.substr(0, cut + 1) + name;
 }
 
-int16_t Host::Call(int16_t selector) { return CallWith(selector, &record, &slot); }
+int16_t Host::Call(int16_t selector) {
+    // About comes with the editor's small about record, not the parameter record.
+    if (selector == selectorAbout) return CallWith(selector, (FormatRecord*)&aboutRecord, &slot);
+    return CallWith(selector, &record, &slot);
+}
 
 int16_t Host::CallWith(int16_t selector, FormatRecord* recordPointer, intptr_t* slotPointer) {
     if (entry_ == nullptr) return errPlugInHostInsufficient;
@@ -179,18 +187,28 @@ void Host::ResetRecord() {
     Handle revert = record.revertInfo;
     memset(&record, 0, sizeof(record));
     record.hostSig = 0x3842494D;  // '8BIM'
+    record.hostModes = supportsGrayScale | supportsIndexedColor | supportsRGBColor;
     record.dataFork = file;
     record.revertInfo = revert;
     memset(errorString, 0, sizeof(errorString));
-    record.errorString = errorString;
+    record.errorString = &errorString;
     record.advanceState = AdvanceStateProc;
     record.progressProc = ProgressProc;
     record.hostNewHdl = NewHandleProc;
     record.hostDisposeHdl = DisposeHandleProc;
+    memset(&handleProcs, 0, sizeof(handleProcs));
+    handleProcs.handleProcsVersion = 1;
+    handleProcs.numHandleProcs = 8;
+    handleProcs.newProc = NewHandleProc;
+    handleProcs.disposeProc = DisposeHandleProc;
     handleProcs.getSizeProc = GetSizeProc;
+    handleProcs.setSizeProc = SetSizeProc;
     handleProcs.lockProc = LockProc;
     handleProcs.unlockProc = UnlockProc;
+    handleProcs.recoverSpaceProc = RecoverSpaceProc;
+    handleProcs.disposeRegularHandleProc = DisposeHandleProc;
     record.handleProcs = &handleProcs;
+    memset(&aboutRecord, 0, sizeof(aboutRecord));
     faults = HostFaults();
     progress.clear();
     advanceCalls = 0;
@@ -311,7 +329,7 @@ bool Host::Exchange(bool intoDocument) {
             return false;
         }
     }
-    const HostRect& rect = record.theRect;
+    const Rect& rect = record.theRect;
     if (rect.top < 0 || rect.left < 0 || rect.top > rect.bottom || rect.left > rect.right ||
         rect.bottom > document.height || rect.right > document.width) {
         exchangeError = "theRect lies outside the document";
@@ -388,6 +406,16 @@ void Host::UnlockHandle(Handle handle) {
     if (handle->lockCount > 0) --handle->lockCount;
 }
 
+OSErr Host::SetHandleSize(Handle handle, int32_t size) {
+    if (size < 0 || std::find(handles_.begin(), handles_.end(), handle) == handles_.end()) return memFullErr;
+    uint8_t* bytes = (uint8_t*)realloc(handle->bytes, size > 0 ? (size_t)size : 1);
+    if (bytes == nullptr) return memFullErr;
+    if (size > handle->size) memset(bytes + handle->size, 0, (size_t)(size - handle->size));
+    handle->bytes = bytes;
+    handle->size = size;
+    return noErr;
+}
+
 int32_t Host::HandleSize(Handle handle) {
     if (std::find(handles_.begin(), handles_.end(), handle) == handles_.end()) return 0;
     return handle->size;
@@ -397,6 +425,27 @@ int32_t Host::HandleSize(Handle handle) {
 
 std::string Host::ErrorMessage() const { return std::string((const char*)errorString + 1, errorString[0]); }
 
+// What the editor shows: the module's own text for errReportString, its
+// own generic text for every other result.
+std::string Host::FailureText(int16_t result, int16_t selector) const {
+    std::string step = SelectorName(selector);
+    if (result == errReportString) {
+        std::string message = ErrorMessage();
+        return message.empty() ? step + " reported an error without a message" : message;
+    }
+    const char* generic = nullptr;
+    switch (result) {
+        case formatBadParameters: generic = "bad parameters"; break;
+        case formatCannotRead: generic = "the file cannot be read"; break;
+        case errPlugInHostInsufficient: generic = "the host lacks a procedure the module needs"; break;
+        case memFullErr: generic = "not enough memory"; break;
+        case userCanceledErr: generic = "cancelled"; break;
+        case dskFulErr: generic = "the disk is full"; break;
+        default: break;
+    }
+    return generic != nullptr ? step + " failed: " + generic : step + " failed";
+}
+
 int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* failedSelector) {
     static const int16_t kSequence[] = {selectorFilterFile, selectorReadPrepare, selectorReadStart,
                                         selectorReadContinue, selectorReadFinish};
@@ -404,24 +453,23 @@ int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* fail
     errorString[0] = 0;
     if (!OpenInput(path, error)) return formatCannotRead;
     int16_t result = noErr;
+    int16_t failed = -1;
     for (int16_t selector : kSequence) {
         result = Call(selector);
         if (result != noErr) {
-            if (failedSelector) *failedSelector = selector;
+            failed = selector;
             break;
         }
         if (selector == selectorReadStart && !TakeDocumentShape()) {
             *error = "the module described a document the host cannot hold";
             result = formatCannotRead;
-            if (failedSelector) *failedSelector = selector;
+            failed = selector;
             break;
         }
     }
     CloseFile();
-    if (result != noErr && error->empty()) {
-        *error = ErrorMessage();
-        if (error->empty()) *error = SelectorName(failedSelector ? *failedSelector : -1) + " failed";
-    }
+    if (failedSelector) *failedSelector = failed;
+    if (result != noErr && error->empty()) *error = FailureText(result, failed);
     return result;
 }
 
@@ -444,10 +492,7 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
     }
     CloseFile();
     if (failedSelector) *failedSelector = failed;
-    if (result != noErr && error->empty()) {
-        *error = ErrorMessage();
-        if (error->empty()) *error = SelectorName(failed) + " failed";
-    }
+    if (result != noErr && error->empty()) *error = FailureText(result, failed);
     return result;
 }
 

@@ -81,16 +81,17 @@ public:
     // The module beside the running program, e.g. /dir/libStiFormat.so.
     static std::string DefaultModulePath(const char* argv0);
 
-    // Calls the entry with the host's record, data slot and result and
-    // returns the result. While it runs this Host is the active one that
-    // the host procedures serve.
+    // Calls the entry with the host's record (the about record for About),
+    // data slot and result and returns the result. While it runs this Host
+    // is the active one that the host procedures serve.
     int16_t Call(int16_t selector);
     // The same with pointers of the caller's choice (null-pointer cases).
     int16_t CallWith(int16_t selector, FormatRecord* record, intptr_t* slot);
 
-    // Restores every procedure, the error string and the handle suite, and
-    // clears the data, the fields and the counters; keeps the document,
-    // the slot and revertInfo.
+    // Fills the record as the editor does: every procedure, the error
+    // string, the handle suite (version 1, eight procedures), hostSig and
+    // hostModes, zero elsewhere; clears the counters. Keeps the document,
+    // the slot, dataFork and revertInfo.
     void ResetRecord();
 
     // The file behind dataFork: opened read-only, or created/truncated for
@@ -120,6 +121,9 @@ public:
 
     // The message the module left in errorString (empty when none).
     std::string ErrorMessage() const;
+    // How the editor reports `result` of `selector`: the module's message
+    // for errReportString, a generic text of the host's for other codes.
+    std::string FailureText(int16_t result, int16_t selector) const;
 
     // Handles, as hostNewHdl / hostDisposeHdl give them; counted so tests
     // see leaks.
@@ -144,8 +148,9 @@ public:
     // Public so that tests and scripts can inspect and poke them.
     FormatRecord record;
     intptr_t slot = 0;
-    unsigned char errorString[256];
+    Str255 errorString;
     HandleProcs handleProcs;
+    AboutRecord aboutRecord;
     Document document;
     HostFaults faults;
     std::vector<ProgressCall> progress;
@@ -156,6 +161,7 @@ public:
     // Host procedures, forwarded to the active Host.
     int16_t AdvanceState();
     void Progress(int32_t done, int32_t total);
+    OSErr SetHandleSize(Handle handle, int32_t size);
     char* LockHandle(Handle handle);
     void UnlockHandle(Handle handle);
     int32_t HandleSize(Handle handle);
