@@ -25,12 +25,17 @@ std::vector<uint8_t> Header(uint32_t flags, uint8_t depth, const char* signature
     return bytes;
 }
 
+// The editor passes its 272-byte about record in place of the parameter
+// record; the module must neither read nor write it as one.
 TEST_F(ModuleTest, AboutTouchesNothing) {
     EXPECT_EQ(host.CallWith(selectorAbout, nullptr, nullptr), noErr);
-    host.slot = 12345;
-    EXPECT_EQ(host.Call(selectorAbout), noErr);
-    EXPECT_EQ(host.slot, 12345);
-    host.slot = 0;
+    AboutRecord about;
+    for (size_t i = 0; i < sizeof(about.bytes); ++i) about.bytes[i] = (unsigned char)(0xA5 ^ i);
+    const AboutRecord pattern = about;
+    intptr_t slot = 12345;
+    EXPECT_EQ(host.CallWith(selectorAbout, (FormatRecord*)&about, &slot), noErr);
+    EXPECT_EQ(memcmp(&about, &pattern, sizeof(about)), 0);
+    EXPECT_EQ(slot, 12345);
     EXPECT_TRUE(host.NewLogLines().empty());
 }
 
@@ -181,18 +186,20 @@ TEST_F(ModuleTest, EstimateStartBoundsTheFile) {
         int16_t columns, rows;
         bool revert;
         int32_t (*getSize)(Handle);
-        bool handleProcs;
+        int16_t procedures;  // numHandleProcs; -1: no suite
         int32_t most;
     };
     const Case cases[] = {
-        {"100 x 50", 100, 50, false, nullptr, true, 10898},
-        {"with a revert handle", 100, 50, true, SmallRevertSize, true, 11898},
-        {"revert handle, no handle procedures", 100, 50, true, SmallRevertSize, false, 10898},
-        {"revert handle, no size procedure", 100, 50, true, nullptr, true, 10898},
-        {"30000 x 30000", 30000, 30000, false, nullptr, true, 1800030848},
+        {"100 x 50", 100, 50, false, nullptr, 8, 10898},
+        {"with a revert handle", 100, 50, true, SmallRevertSize, 8, 11898},
+        {"revert handle, six procedures", 100, 50, true, SmallRevertSize, 6, 11898},
+        {"revert handle, five procedures", 100, 50, true, SmallRevertSize, 5, 10898},
+        {"revert handle, no handle procedures", 100, 50, true, SmallRevertSize, -1, 10898},
+        {"revert handle, no size procedure", 100, 50, true, nullptr, 8, 10898},
+        {"30000 x 30000", 30000, 30000, false, nullptr, 8, 1800030848},
         // 848 + 30000 + 1,800,000,000 + 2,147,483,392 exceeds 32 bits.
-        {"30000 x 30000, huge revert handle", 30000, 30000, true, HugeRevertSize, true, 2147483647},
-        {"empty", 0, 0, false, nullptr, true, 848},
+        {"30000 x 30000, huge revert handle", 30000, 30000, true, HugeRevertSize, 8, 2147483647},
+        {"empty", 0, 0, false, nullptr, 8, 848},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +208,8 @@ TEST_F(ModuleTest, EstimateStartBoundsTheFile) {
         host.record.imageSize.v = c.rows;
         if (c.revert) host.record.revertInfo = host.NewHandle(4);
         host.handleProcs.getSizeProc = c.getSize;
-        if (!c.handleProcs) host.record.handleProcs = nullptr;
+        host.handleProcs.numHandleProcs = c.procedures;
+        if (c.procedures < 0) host.record.handleProcs = nullptr;
         host.record.data = &host;
         EXPECT_EQ(host.Call(selectorEstimatePrepare), noErr);
         EXPECT_EQ(host.Call(selectorEstimateStart), noErr);

@@ -11,58 +11,17 @@
 
 #include "module_fixture.h"
 #include "open_sequence.h"
+#include "parsed_sti.h"
 #include "run_host_program.h"
 #include "save_sequence.h"
 #include "sti_builder.h"
 
 using sti_test::Bytes;
+using sti_test::ExpectPageReplaced;
+using sti_test::Parsed;
 using sti_test::StiBuilder;
 
 namespace {
-
-// A parsed STI file that frees itself.
-struct Parsed {
-    StiImage image;
-    bool ok;
-    explicit Parsed(const Bytes& bytes) {
-        memset(&image, 0, sizeof image);
-        ok = sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0) == 1;
-    }
-    ~Parsed() { sti_free(&image); }
-    Bytes Stream(uint32_t i) const {
-        const StiSubImage& e = image.subImages[i];
-        return Bytes(image.pixelData + e.dataOffset, image.pixelData + e.dataOffset + e.dataLength);
-    }
-    Bytes Page(uint32_t i) const {
-        const StiSubImage& e = image.subImages[i];
-        Bytes indices((size_t)e.width * e.height), mask(indices.size());
-        EXPECT_EQ(sti_decode_sub(&image, i, indices.data(), mask.data(), nullptr, 0), 1) << "page " << i;
-        return indices;
-    }
-    Bytes AppData() const { return Bytes(image.appData, image.appData + image.appDataSize); }
-};
-
-// Everything but page `page` is as in `in`; page `page` decodes to `indices`.
-void ExpectPageReplaced(const Bytes& inBytes, const Bytes& outBytes, uint32_t page, const Bytes& indices) {
-    Parsed in(inBytes), out(outBytes);
-    ASSERT_TRUE(in.ok && out.ok);
-    ASSERT_EQ(out.image.subImageCount, in.image.subImageCount);
-    EXPECT_EQ(out.image.width, in.image.width);
-    EXPECT_EQ(out.image.height, in.image.height);
-    EXPECT_EQ(out.AppData(), in.AppData());
-    EXPECT_EQ(0, memcmp(out.image.palette, in.image.palette, 768));
-    for (uint32_t i = 0; i < in.image.subImageCount; ++i) {
-        const StiSubImage &a = in.image.subImages[i], &b = out.image.subImages[i];
-        EXPECT_TRUE(a.width == b.width && a.height == b.height) << "page " << i;
-        if (i == page) {
-            EXPECT_TRUE(b.preserved1 == 0 && b.preserved2 == 0);
-            EXPECT_EQ(out.Page(i), indices);
-            continue;
-        }
-        EXPECT_TRUE(a.preserved1 == b.preserved1 && a.preserved2 == b.preserved2) << "page " << i;
-        EXPECT_EQ(out.Stream(i), in.Stream(i)) << "page " << i;
-    }
-}
 
 // Five pages with application data; page 3 is empty, page 2 is 4 x 2 and
 // uses a palette with entry 0's colour again at 12 and a repeated colour at

@@ -326,7 +326,15 @@ TEST(RevertSnapshot, LoadNeedsHandleAndProcedures) {
     t.record.revertInfo = FreshHandle(StoredRecord());
     t.record.handleProcs = nullptr;
     EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    // A suite of fewer than six procedures counts as none.
     t.record.handleProcs = &handleProcs;
+    handleProcs.numHandleProcs = 5;
+    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(handleCounters.locks, 0);
+    handleProcs.numHandleProcs = 6;
+    EXPECT_TRUE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(handleCounters.unlocks, 1);
+    handleCounters = HandleCounters();
     handleCounters.failLock = true;
     EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
     EXPECT_EQ(handleCounters.unlocks, 0);
@@ -375,7 +383,8 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         EXPECT_EQ(handleCounters.unlocks, 0);
     }
     {
-        // Without hostNewHdl or handleProcs nothing changes.
+        // Without hostNewHdl or a handle suite of at least six procedures
+        // nothing changes.
         TestRecord t;
         Handle old = NewHandle(5);
         t.record.revertInfo = old;
@@ -383,6 +392,9 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         StoreRevertSnapshot(t.record, o.s);
         EXPECT_EQ(t.record.revertInfo, old);
         t.record.hostNewHdl = NewHandle;
+        handleProcs.numHandleProcs = 5;
+        StoreRevertSnapshot(t.record, o.s);
+        EXPECT_EQ(t.record.revertInfo, old);
         t.record.handleProcs = nullptr;
         StoreRevertSnapshot(t.record, o.s);
         EXPECT_EQ(t.record.revertInfo, old);
