@@ -127,6 +127,10 @@ struct HandleProcs {
 
 // ---- the parameter record (packed to 4) ----
 
+// Several pointer members (progressProc, data, handleProcs) sit at offsets
+// that are not multiples of 8: read and write them by value only, never
+// through a reference or pointer to the member.
+
 #pragma pack(push, 4)
 
 struct FormatRecord {

@@ -87,7 +87,7 @@ TEST_F(ModuleTest, SelectorsKeepOrReleaseTheState) {
             EXPECT_EQ(host.slot, 0);
         }
         EXPECT_EQ(host.record.maxData, c.clearsMaxData ? 0 : 777);
-        EXPECT_EQ(host.record.data, c.clearsData ? nullptr : (void*)&marker);
+        EXPECT_EQ((void*)host.record.data, c.clearsData ? nullptr : (void*)&marker);
         host.record.data = nullptr;
         if (host.slot != 0) host.Call(selectorWriteFinish);
         EXPECT_EQ(host.slot, 0);
@@ -215,7 +215,7 @@ TEST_F(ModuleTest, EstimateStartBoundsTheFile) {
         EXPECT_EQ(host.Call(selectorEstimateStart), noErr);
         EXPECT_EQ(host.record.minDataBytes, 848);
         EXPECT_EQ(host.record.maxDataBytes, c.most);
-        EXPECT_EQ(host.record.data, nullptr);
+        EXPECT_EQ((void*)host.record.data, nullptr);
         EXPECT_TRUE(SlotHoldsState());
         EXPECT_EQ(host.Call(selectorEstimateFinish), noErr);
         EXPECT_EQ(host.slot, 0);

@@ -99,4 +99,27 @@ TEST(HostExchange, InjectedFaults) {
     EXPECT_EQ(s.host.LiveHandles(), 0);
 }
 
+// The editor shows the module's text only with errReportString; for other
+// codes it has a text of its own and drops whatever errorString holds.
+TEST(HostReport, FailureTextIsWhatTheEditorShows) {
+    Host host;
+    const char message[] = "STI is not indexed.";
+    host.errorString[0] = (unsigned char)strlen(message);
+    memcpy(host.errorString + 1, message, strlen(message));
+    struct Case {
+        int16_t result;
+        int16_t selector;
+        const char* text;
+    };
+    const Case cases[] = {
+        {errReportString, selectorReadStart, "STI is not indexed."},
+        {memFullErr, selectorWriteStart, "WriteStart failed: not enough memory"},
+        {formatCannotRead, selectorFilterFile, "FilterFile failed: the file cannot be read"},
+        {-5, selectorReadContinue, "ReadContinue failed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host.FailureText(c.result, c.selector), c.text) << c.result;
+    host.errorString[0] = 0;
+    EXPECT_EQ(host.FailureText(errReportString, selectorWriteStart), "WriteStart reported an error without a message");
+}
+
 }  // namespace

@@ -19,7 +19,9 @@ namespace {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::string(STI_TEST_WORK_DIR) + "/log_test";
+        // One folder per test: CTest runs the cases of this file in parallel.
+        dir = std::string(STI_TEST_WORK_DIR) + "/log_test_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
 #ifdef _WIN32

@@ -324,7 +324,7 @@ TEST(ReadContinue, SendsFourPlanesRowByRow) {
     ASSERT_EQ(o.Open(b.build()), 0);
     ASSERT_EQ(o.Continue(), 0);
     const FormatRecord& r = o.t.record;
-    EXPECT_EQ(r.data, nullptr);
+    EXPECT_EQ((void*)r.data, nullptr);  // a copy: the packed member is not 8-aligned
     EXPECT_EQ(r.colBytes, 1);
     EXPECT_EQ(r.rowBytes, 2);
     EXPECT_EQ(r.planeBytes, 0);
@@ -364,7 +364,7 @@ TEST(ReadContinue, StopsWhereTheHostFails) {
     EXPECT_EQ(host.progress.back(), std::make_pair(4, 12));
     EXPECT_TRUE(Contains(o.Log(), "ReadContinue done -> -5\r\n"));
     EXPECT_EQ(o.slot, 0);  // the State went with the failure
-    EXPECT_EQ(o.t.record.data, nullptr);
+    EXPECT_EQ((void*)o.t.record.data, nullptr);
 }
 
 TEST(ReadContinue, WorksWithoutProgress) {

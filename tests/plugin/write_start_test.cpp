@@ -129,7 +129,7 @@ TEST(WriteStart, RequestsThePlaneListInOrderWithProgress) {
             EXPECT_TRUE(e.rowBytes == width && e.colBytes == 1 && e.planeBytes == 0);
             EXPECT_EQ(host.progress[(size_t)i], std::make_pair(i + 1, total));
         }
-        EXPECT_EQ(t.record.data, nullptr);
+        EXPECT_EQ((void*)t.record.data, nullptr);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(WriteStart, AdvanceStateFailingMidwayEndsTheSave) {
     EXPECT_EQ(Save(t, PathFor("failed.sti")), -4321);
     EXPECT_EQ(host.exchanges.size(), 3u);
     EXPECT_EQ(host.progress.size(), 2u);
-    EXPECT_EQ(t.record.data, nullptr);
+    EXPECT_EQ((void*)t.record.data, nullptr);
     EXPECT_EQ(t.message[0], 0);
     EXPECT_NE(LogText(Dir()).find("WriteStart advanceState failed -> -4321\r\n"), std::string::npos);
     EXPECT_TRUE(ReadBytes(PathFor("failed.sti")).empty());
