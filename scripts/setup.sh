@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ clang-14 libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev libstb-dev
+  googletest libgtest-dev libbenchmark-dev libstb-dev libspng-dev nlohmann-json3-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
   python3 python3-pefile python3-pil
