@@ -37,8 +37,8 @@
 // Conventions: every function that can fail returns 1 on success and 0 on
 // failure, with one fixed English message copied into the caller's error
 // buffer (may be null; always NUL-terminated and cut to its capacity). The
-// codec keeps no state and does no I/O; sti_parse and sti_write allocate
-// with the C allocator.
+// codec keeps no state and does no I/O; sti_parse, sti_write, sti_encode_page
+// and sti_write_pages allocate with the C allocator.
 #ifndef STI_STI_H
 #define STI_STI_H
 
@@ -143,5 +143,35 @@ struct StiWriteInput {
 // and any file that would not fit 32-bit sizes and offsets (4 GiB - 1 bytes
 // in all), rather than write wrapped values.
 int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity);
+
+// Encodes width x height indices (rows top to bottom, no padding) as the
+// ETRLE stream sti_write writes for its page: each row cut into maximal runs
+// of index 0 and of other indices, pieces of at most 127, and closed with
+// 0x00. A page of width 0 gives one 0x00 per row, one of height 0 an empty
+// stream; indices may be null for either. On success *out is a malloc'd
+// block of *outLength bytes the caller frees (allocated even for length 0);
+// on failure they are null and 0. Refuses a stream of 2^32 bytes or more,
+// which no file can hold.
+int sti_encode_page(const uint8_t* indices, uint16_t width, uint16_t height, uint8_t** out, uint32_t* outLength,
+                    char* error, size_t errorCapacity);
+
+// What sti_write_pages assembles: every sub-image as a ready ETRLE stream
+// (from sti_encode_page, or carried over), stored as given.
+struct StiPagesInput {
+    const uint8_t* palette;         // 768 bytes
+    const StiKeptSubImage* pages;   // in table order
+    uint32_t pageCount;             // 1 to 65535
+    const uint8_t* appData;         // may be null when appDataSize is 0
+    uint32_t appDataSize;
+    uint16_t headerWidth;           // not 0
+    uint16_t headerHeight;          // not 0
+};
+
+// Builds a complete ETRLE indexed STI file of the given sub-images, their
+// streams back to back in table order; unpackedSize is the first
+// sub-image's width x height, as sti_write stores for a page in first place.
+// Output and limits as sti_write; also refuses no pages or more than 65535.
+int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error,
+                    size_t errorCapacity);
 
 #endif
