@@ -1,0 +1,122 @@
+// import: a folder in the layout export writes (or made by hand) to one
+// indexed ETRLE file. Pages are read and encoded one at a time, so only
+// their streams are held together.
+#include <stdlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "commands.h"
+#include "manifest.h"
+#include "page_pixels.h"
+#include "png_io.h"
+#include "sti/sti.h"
+
+namespace sticonv {
+
+namespace {
+
+// The manifest is small text: 256 palette lines and a line per page.
+const uint64_t kMaxManifestFile = 64u << 20;
+// Nothing larger can be a picture of a page that fits a file.
+const uint64_t kMaxPngFile = 0xFFFFFFFFu;
+const uint64_t kMaxAppDataFile = 0xFFFFFFFFu;
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { free(p); }
+};
+using CBlock = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// One page encoded: its stream and its size, the PNG's or, for an empty
+// page, the manifest's.
+struct PageStream {
+    CBlock data;
+    uint32_t length = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+};
+
+bool load_manifest(const std::string& dir, Manifest* manifest, Failure* failure) {
+    const std::string path = join_path(dir, kManifestName);
+    Bytes text;
+    if (!read_file(path, kMaxManifestFile, &text, failure)) return false;
+    std::string error;
+    if (!read_manifest(std::string(text.begin(), text.end()), manifest, &error))
+        return fail(failure, kExitRefused, path + ": " + error);
+    return true;
+}
+
+// The indices of a page's PNG, under the rules of page_pixels.h.
+bool load_page_png(const std::string& path, const uint8_t* palette, Bytes* indices, uint16_t* width, uint16_t* height,
+                   Failure* failure) {
+    Bytes file;
+    if (!read_file(path, kMaxPngFile, &file, failure)) return false;
+    PngImage png;
+    std::string error;
+    if (!read_png(file.data(), file.size(), &png, &error) || !map_page(png, palette, indices, &error))
+        return fail(failure, kExitRefused, path + ": " + error);
+    // read_png keeps both sides within 65535.
+    *width = (uint16_t)png.width;
+    *height = (uint16_t)png.height;
+    return true;
+}
+
+bool encode_page(const std::string& dir, const Manifest& manifest, size_t index, PageStream* stream,
+                 Failure* failure) {
+    const ManifestPage& page = manifest.pages[index];
+    const std::string path = page.png.empty() ? join_path(dir, kManifestName) : join_path(dir, page.png);
+    stream->width = page.width;
+    stream->height = page.height;
+    Bytes indices;
+    if (!page.png.empty() &&
+        !load_page_png(path, manifest.palette, &indices, &stream->width, &stream->height, failure))
+        return false;
+    uint8_t* data = nullptr;
+    char error[256] = "";
+    if (!sti_encode_page(indices.empty() ? nullptr : indices.data(), stream->width, stream->height, &data,
+                         &stream->length, error, sizeof error))
+        return fail(failure, kExitRefused, path + ": page " + std::to_string(index) + ": " + error);
+    stream->data.reset(data);
+    return true;
+}
+
+// The file in memory, from the streams and the manifest's other parts.
+bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, const Bytes& appData,
+              const std::string& outPath, CBlock* file, uint64_t* size, Failure* failure) {
+    std::vector<StiKeptSubImage> pages(streams.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const ManifestPage& m = manifest.pages[i];
+        const PageStream& s = streams[i];
+        pages[i] = {m.preserved1, m.preserved2, s.height, s.width, s.data.get(), s.length};
+    }
+    // The manifest allows at most 65535 pages; the file reader at most
+    // 2^32 - 1 bytes of application data.
+    StiPagesInput input{manifest.palette, pages.data(), (uint32_t)pages.size(), appData.data(),
+                        (uint32_t)appData.size(), manifest.width, manifest.height};
+    uint8_t* out = nullptr;
+    char error[256] = "";
+    if (!sti_write_pages(&input, &out, size, error, sizeof error))
+        return fail(failure, kExitRefused, outPath + ": " + error);
+    file->reset(out);
+    return true;
+}
+
+}  // namespace
+
+bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure) {
+    Manifest manifest;
+    if (!load_manifest(dir, &manifest, failure)) return false;
+    std::vector<PageStream> streams(manifest.pages.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (!encode_page(dir, manifest, i, &streams[i], failure)) return false;
+    }
+    Bytes appData;
+    if (!manifest.appData.empty() && !read_file(join_path(dir, manifest.appData), kMaxAppDataFile, &appData, failure))
+        return false;
+    CBlock file;
+    uint64_t size = 0;
+    return assemble(manifest, streams, appData, outPath, &file, &size, failure) &&
+           write_file(outPath, file.get(), (size_t)size, failure);
+}
+
+}  // namespace sticonv

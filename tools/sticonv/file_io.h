@@ -1,0 +1,32 @@
+// Whole files in and out. Output is written under a temporary name beside
+// the target and renamed only when complete, so a failure never leaves a
+// half-written file under the name asked for.
+#ifndef STICONV_FILE_IO_H
+#define STICONV_FILE_IO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "failure.h"
+
+namespace sticonv {
+
+using Bytes = std::vector<uint8_t>;
+
+// Reads the whole file at `path`. A missing or unreadable file is an
+// input/output failure; one longer than `limit` bytes is refused.
+bool read_file(const std::string& path, uint64_t limit, Bytes* out, Failure* failure);
+
+// Writes `size` bytes to PATH.partial, then renames it to `path`, replacing
+// any file there. On failure the temporary file is removed.
+bool write_file(const std::string& path, const uint8_t* data, size_t size, Failure* failure);
+
+// `dir` / `name`, with a separator only where one is missing.
+std::string join_path(const std::string& dir, const std::string& name);
+
+}  // namespace sticonv
+
+#endif

@@ -1,0 +1,134 @@
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
+
+#include "manifest.h"
+
+namespace sticonv {
+
+namespace {
+
+using nlohmann::json;
+
+bool refuse(std::string* error, std::string message) {
+    *error = std::move(message);
+    return false;
+}
+
+bool int_in_range(const json& value, int64_t low, int64_t high) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>() <= (uint64_t)high;
+    return value.is_number_integer() && value.get<int64_t>() >= low && value.get<int64_t>() <= high;
+}
+
+// Integer `key` of `object` within [low, high], high >= 0. An absent key
+// leaves *value as it is when it is optional.
+bool read_int(const json& object, const char* key, const std::string& where, int64_t low, int64_t high,
+              bool optional, int64_t* value, std::string* error) {
+    const auto it = object.find(key);
+    if (it == object.end()) return optional || refuse(error, where + key + " is missing");
+    if (!int_in_range(*it, low, high))
+        return refuse(error, where + key + " must be an integer from " + std::to_string(low) + " to " +
+                                 std::to_string(high));
+    *value = it->get<int64_t>();
+    return true;
+}
+
+// A file name inside the folder: no directory part, nothing hidden above.
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Optional string `key`: absent or null leave *name empty.
+bool read_name(const json& object, const char* key, const std::string& where, std::string* name, std::string* error) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!it->is_string() || !is_plain_name(it->get<std::string>()))
+        return refuse(error, where + key + " must be a file name inside the folder, or null");
+    *name = it->get<std::string>();
+    return true;
+}
+
+bool check_keys(const json& object, const std::string& where, std::initializer_list<const char*> known,
+                std::string* error) {
+    for (const auto& item : object.items()) {
+        bool found = false;
+        for (const char* key : known) found = found || item.key() == key;
+        if (!found) return refuse(error, "unknown key \"" + item.key() + "\"" + (where.empty() ? "" : " in " + where));
+    }
+    return true;
+}
+
+bool read_palette(const json& root, Manifest* manifest, std::string* error) {
+    const auto it = root.find("palette");
+    if (it == root.end() || !it->is_array() || it->size() != 256)
+        return refuse(error, "palette must be a list of 256 entries");
+    for (size_t i = 0; i < 256; ++i) {
+        const json& entry = (*it)[i];
+        bool ok = entry.is_array() && entry.size() == 3;
+        for (size_t c = 0; ok && c < 3; ++c) ok = entry[c].is_number_unsigned() && entry[c].get<uint64_t>() <= 255;
+        if (!ok) return refuse(error, "palette[" + std::to_string(i) + "] must be [red, green, blue], each 0 to 255");
+        for (size_t c = 0; c < 3; ++c) manifest->palette[3 * i + c] = entry[c].get<uint8_t>();
+    }
+    return true;
+}
+
+bool read_page(const json& object, size_t index, ManifestPage* page, std::string* error) {
+    const std::string where = "pages[" + std::to_string(index) + "]";
+    if (!object.is_object()) return refuse(error, where + " must be an object");
+    if (!check_keys(object, where, {"png", "width", "height", "x", "y"}, error)) return false;
+    if (!read_name(object, "png", where + ".", &page->png, error)) return false;
+    const bool sized = !page->png.empty();
+    int64_t width = 0, height = 0, x = 0, y = 0;
+    if (!read_int(object, "width", where + ".", 0, 65535, sized, &width, error) ||
+        !read_int(object, "height", where + ".", 0, 65535, sized, &height, error) ||
+        !read_int(object, "x", where + ".", -32768, 65535, true, &x, error) ||
+        !read_int(object, "y", where + ".", -32768, 65535, true, &y, error))
+        return false;
+    if (!sized && width != 0 && height != 0)
+        return refuse(error, where + " has no PNG, so it must be empty (width or height 0)");
+    page->width = (uint16_t)width;
+    page->height = (uint16_t)height;
+    page->preserved1 = (uint16_t)x;
+    page->preserved2 = (uint16_t)y;
+    return true;
+}
+
+bool read_pages(const json& root, Manifest* manifest, std::string* error) {
+    const auto it = root.find("pages");
+    if (it == root.end() || !it->is_array() || it->empty() || it->size() > 65535)
+        return refuse(error, "pages must be a list of 1 to 65535 pages");
+    manifest->pages.resize(it->size());
+    for (size_t i = 0; i < it->size(); ++i) {
+        if (!read_page((*it)[i], i, &manifest->pages[i], error)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The library's text after its "[json.exception...] " tag.
+        const std::string what = e.what();
+        const size_t tag = what.find("] ");
+        return refuse(error, "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+    }
+    if (!root.is_object()) return refuse(error, "the manifest must be a JSON object");
+    if (!check_keys(root, "", {"kind", "width", "height", "appData", "palette", "pages"}, error)) return false;
+    int64_t width = 0, height = 0;
+    if (!read_int(root, "width", "", 1, 65535, false, &width, error) ||
+        !read_int(root, "height", "", 1, 65535, false, &height, error))
+        return false;
+    manifest->width = (uint16_t)width;
+    manifest->height = (uint16_t)height;
+    const auto kind = root.find("kind");
+    if (kind != root.end() && kind->is_string()) manifest->kind = kind->get<std::string>();
+    return read_name(root, "appData", "", &manifest->appData, error) && read_palette(root, manifest, error) &&
+           read_pages(root, manifest, error);
+}
+
+}  // namespace sticonv

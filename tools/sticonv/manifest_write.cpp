@@ -1,0 +1,42 @@
+#include <nlohmann/json.hpp>
+
+#include "manifest.h"
+
+namespace sticonv {
+
+namespace {
+
+// A JSON string with every character escaped as needed.
+std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+std::string page_line(const ManifestPage& page) {
+    return "{\"png\": " + (page.png.empty() ? std::string("null") : quoted(page.png)) +
+           ", \"width\": " + std::to_string(page.width) + ", \"height\": " + std::to_string(page.height) +
+           ", \"x\": " + std::to_string((int16_t)page.preserved1) + ", \"y\": " + std::to_string((int16_t)page.preserved2) +
+           "}";
+}
+
+}  // namespace
+
+std::string write_manifest(const Manifest& manifest) {
+    std::string out = "{\n";
+    out += "  \"kind\": " + quoted(manifest.kind) + ",\n";
+    out += "  \"width\": " + std::to_string(manifest.width) + ",\n";
+    out += "  \"height\": " + std::to_string(manifest.height) + ",\n";
+    if (!manifest.appData.empty()) out += "  \"appData\": " + quoted(manifest.appData) + ",\n";
+    out += "  \"palette\": [\n";
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = &manifest.palette[3 * i];
+        out += "    [" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + "]";
+        out += i < 255 ? ",\n" : "\n";
+    }
+    out += "  ],\n  \"pages\": [\n";
+    for (size_t i = 0; i < manifest.pages.size(); ++i) {
+        out += "    " + page_line(manifest.pages[i]);
+        out += i + 1 < manifest.pages.size() ? ",\n" : "\n";
+    }
+    out += "  ]\n}\n";
+    return out;
+}
+
+}  // namespace sticonv

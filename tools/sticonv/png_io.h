@@ -1,0 +1,44 @@
+// PNG files in memory through libspng: the indexed and RGB pictures export
+// writes, and the pictures import reads back exactly (no gamma, no
+// conversion beyond spreading samples of fewer than 8 bits).
+#ifndef STICONV_PNG_IO_H
+#define STICONV_PNG_IO_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "file_io.h"
+
+namespace sticonv {
+
+// An 8-bit indexed PNG of width x height indices whose palette is the 256
+// entries of `palette` (768 bytes) in order and whose tRNS makes index 0,
+// and only index 0, fully transparent.
+bool encode_indexed_png(const uint8_t* indices, uint32_t width, uint32_t height, const uint8_t* palette, Bytes* png,
+                        std::string* error);
+
+// A 24-bit RGB PNG of width x height pixels of 3 bytes each.
+bool encode_rgb_png(const uint8_t* rgb, uint32_t width, uint32_t height, Bytes* png, std::string* error);
+
+// The largest page side a table entry can hold.
+const uint32_t kMaxPageSide = 65535;
+
+struct PngImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool indexed = false;  // colour type 3: samples are indices into `palette`
+    Bytes palette;         // indexed: the PLTE entries, 3 bytes each
+    Bytes alpha;           // indexed: tRNS alpha of the first entries; the rest are opaque
+    Bytes samples;         // indexed: one index per pixel; otherwise red, green, blue, alpha
+};
+
+// Reads a PNG of 8 bits per sample or fewer, interlaced or not. Refuses
+// (with the reason in *error) anything that is not a PNG, a damaged file,
+// 16-bit samples, which cannot map exactly to the palette, and pictures
+// wider or taller than kMaxPageSide.
+bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error);
+
+}  // namespace sticonv
+
+#endif

@@ -1,0 +1,102 @@
+// Reading import's pictures: indexed PNGs as their indices and palette,
+// every other kind as 8-bit red, green, blue and alpha.
+#include "png_io.h"
+#include "spng_context.h"
+
+namespace sticonv {
+
+namespace {
+
+bool spng_failed(int ret, std::string* error) {
+    if (ret == SPNG_ESIGNATURE) {
+        *error = "not a PNG file";
+    } else {
+        *error = std::string("damaged PNG: ") + spng_strerror(ret);
+    }
+    return false;
+}
+
+bool check_header(const spng_ihdr& ihdr, std::string* error) {
+    if (ihdr.bit_depth == 16) {
+        *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
+        return false;
+    }
+    if (ihdr.width > kMaxPageSide || ihdr.height > kMaxPageSide) {
+        *error = "PNG of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
+                 " pixels is larger than a page can be (65535 x 65535)";
+        return false;
+    }
+    return true;
+}
+
+// Spreads rows of 1, 2 or 4-bit indices (each row starting on a byte,
+// first pixel in the high bits) to one byte per pixel.
+void unpack_indices(Bytes* samples, uint32_t width, uint32_t height, unsigned depth) {
+    const size_t stride = ((size_t)width * depth + 7) / 8;
+    const unsigned perByte = 8 / depth;
+    const unsigned mask = (1u << depth) - 1;
+    Bytes packed;
+    packed.swap(*samples);
+    samples->resize((size_t)width * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = packed.data() + stride * y;
+        uint8_t* out = samples->data() + (size_t)width * y;
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned shift = 8 - depth * (x % perByte + 1);
+            out[x] = (uint8_t)((row[x / perByte] >> shift) & mask);
+        }
+    }
+}
+
+// Palette and tRNS of an indexed PNG.
+bool read_palette(spng_ctx* ctx, PngImage* image, std::string* error) {
+    spng_plte plte{};
+    int ret = spng_get_plte(ctx, &plte);
+    if (ret != 0) return spng_failed(ret, error);
+    image->palette.resize((size_t)3 * plte.n_entries);
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+        image->palette[3 * i] = plte.entries[i].red;
+        image->palette[3 * i + 1] = plte.entries[i].green;
+        image->palette[3 * i + 2] = plte.entries[i].blue;
+    }
+    spng_trns trns{};
+    ret = spng_get_trns(ctx, &trns);
+    if (ret == SPNG_ECHUNKAVAIL) return true;
+    if (ret != 0) return spng_failed(ret, error);
+    image->alpha.assign(trns.type3_alpha, trns.type3_alpha + trns.n_type3_entries);
+    return true;
+}
+
+}  // namespace
+
+bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error) {
+    SpngContext ctx(spng_ctx_new(0));
+    if (!ctx) {
+        *error = "out of memory";
+        return false;
+    }
+    int ret = spng_set_png_buffer(ctx.get(), data, size);
+    spng_ihdr ihdr{};
+    if (ret == 0) ret = spng_get_ihdr(ctx.get(), &ihdr);
+    if (ret != 0) return spng_failed(ret, error);
+    if (!check_header(ihdr, error)) return false;
+
+    image->width = ihdr.width;
+    image->height = ihdr.height;
+    image->indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+    if (image->indexed && !read_palette(ctx.get(), image, error)) return false;
+
+    // Indices as stored; anything else as RGBA with its tRNS applied.
+    const int format = image->indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+    const int flags = image->indexed ? 0 : SPNG_DECODE_TRNS;
+    size_t decodedSize = 0;
+    ret = spng_decoded_image_size(ctx.get(), format, &decodedSize);
+    if (ret != 0) return spng_failed(ret, error);
+    image->samples.resize(decodedSize);
+    ret = spng_decode_image(ctx.get(), image->samples.data(), decodedSize, format, flags);
+    if (ret != 0) return spng_failed(ret, error);
+    if (image->indexed && ihdr.bit_depth < 8) unpack_indices(&image->samples, ihdr.width, ihdr.height, ihdr.bit_depth);
+    return true;
+}
+
+}  // namespace sticonv

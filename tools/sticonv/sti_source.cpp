@@ -1,0 +1,74 @@
+#include "sti_source.h"
+
+namespace sticonv {
+
+namespace {
+
+// A file can hold no more than header, palette, a full table and two
+// blocks of 32-bit length; bytes past them are ignored by the parser, so
+// anything longer is not worth reading.
+const uint64_t kMaxStiFile =
+    STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * 65535 + 2 * (uint64_t)0xFFFFFFFFu;
+
+StiKind kind_of(const StiImage& image) {
+    // The parser reads RGB first, as here.
+    if (image.flags & STI_RGB) return StiKind::kRgb16;
+    if (image.flags & STI_ETRLE) return StiKind::kIndexedEtrle;
+    return StiKind::kIndexedUncompressed;
+}
+
+}  // namespace
+
+const char* kind_name(StiKind kind) {
+    switch (kind) {
+        case StiKind::kIndexedEtrle:
+            return "indexed ETRLE";
+        case StiKind::kIndexedUncompressed:
+            return "indexed uncompressed";
+        case StiKind::kRgb16:
+            return "16-bit RGB";
+    }
+    return "";
+}
+
+bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure) {
+    Bytes file;
+    if (!read_file(path, kMaxStiFile, &file, failure)) return false;
+    char error[256] = "";
+    if (!sti_parse(file.data(), file.size(), &sti->image, error, sizeof error))
+        return fail(failure, kExitRefused, path + ": " + error);
+    sti->kind = kind_of(sti->image);
+    return true;
+}
+
+uint32_t page_count(const ParsedSti& sti) { return sti.kind == StiKind::kIndexedEtrle ? sti.image.subImageCount : 1; }
+
+PageEntry page_entry(const ParsedSti& sti, uint32_t index) {
+    const StiImage& image = sti.image;
+    if (sti.kind != StiKind::kIndexedEtrle) return PageEntry{image.width, image.height, 0, 0};
+    const StiSubImage& e = image.subImages[index];
+    return PageEntry{e.width, e.height, e.preserved1, e.preserved2};
+}
+
+bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure) {
+    const StiImage& image = sti.image;
+    char error[256] = "";
+    int ok = 0;
+    if (sti.kind == StiKind::kRgb16) {
+        // Two u16 factors and 3: below 2^34, within size_t here.
+        pixels->resize((size_t)3 * image.width * image.height);
+        ok = sti_decode_rgb565(&image, pixels->data(), error, sizeof error);
+    } else {
+        const PageEntry page = page_entry(sti, index);
+        const size_t count = (size_t)page.width * page.height;
+        pixels->resize(count);
+        Bytes mask(count);
+        ok = sti.kind == StiKind::kIndexedEtrle
+                 ? sti_decode_sub(&image, index, pixels->data(), mask.data(), error, sizeof error)
+                 : sti_decode_indexed(&image, pixels->data(), mask.data(), error, sizeof error);
+    }
+    if (!ok) return fail(failure, kExitRefused, path + ": page " + std::to_string(index) + ": " + error);
+    return true;
+}
+
+}  // namespace sticonv

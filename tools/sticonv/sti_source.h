@@ -1,0 +1,58 @@
+// An STI file read and parsed for info and export, with its pages listed
+// the same way for all three pixel forms.
+#ifndef STICONV_STI_SOURCE_H
+#define STICONV_STI_SOURCE_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "failure.h"
+#include "file_io.h"
+#include "sti/sti.h"
+
+namespace sticonv {
+
+enum class StiKind { kIndexedEtrle, kIndexedUncompressed, kRgb16 };
+
+// "indexed ETRLE", "indexed uncompressed", "16-bit RGB".
+const char* kind_name(StiKind kind);
+
+// Owns a parsed record; releases it on scope exit.
+struct ParsedSti {
+    StiImage image{};
+    StiKind kind = StiKind::kIndexedEtrle;
+
+    ParsedSti() = default;
+    ~ParsedSti() { sti_free(&image); }
+    ParsedSti(const ParsedSti&) = delete;
+    ParsedSti& operator=(const ParsedSti&) = delete;
+};
+
+// One page as info and export list it: a table entry of an ETRLE file, or
+// the one picture of the other forms (header size, preserved fields 0).
+struct PageEntry {
+    uint16_t width;
+    uint16_t height;
+    uint16_t preserved1;
+    uint16_t preserved2;
+
+    bool empty() const { return width == 0 || height == 0; }
+};
+
+// Reads and parses the file at `path` into *sti (which must be fresh).
+bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure);
+
+uint32_t page_count(const ParsedSti& sti);
+
+// Page `index` < page_count(sti).
+PageEntry page_entry(const ParsedSti& sti, uint32_t index);
+
+// Decodes page `index` of a parsed file: palette indices for the indexed
+// forms, 3 bytes of red, green, blue per pixel for 16-bit RGB. The message
+// on failure names `path` and the page.
+bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure);
+
+}  // namespace sticonv
+
+#endif
