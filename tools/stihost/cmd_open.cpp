@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "open_sequence.h"
+#include "page_check.h"
 
 namespace {
 
@@ -33,18 +34,25 @@ bool ParseOpenArguments(int argc, char** argv, OpenArguments* arguments) {
     return arguments->input != nullptr && arguments->output != nullptr;
 }
 
-// The document as an 8-bit PNG of one to four channels.
-bool DocumentToPng(const Document& document, PngImage* png, std::string* error) {
+// Writes the document as an 8-bit PNG of one to four channels, a row at a
+// time, so a 30000 x 30000 page is not held twice.
+bool SaveDocumentPng(const std::string& path, Document& document, std::string* error) {
     if (document.depth != 8 || document.planes < 1 || document.planes > 4) {
         *error = "the module described a document of " + std::to_string(document.planes) + " planes at depth " +
                  std::to_string(document.depth) + ", which a PNG cannot hold";
         return false;
     }
-    png->width = document.width;
-    png->height = document.height;
-    png->channels = document.planes;
-    png->samples = document.Interleaved();
-    return true;
+    const int planes = document.planes;
+    const int32_t width = document.width;
+    return SavePngRows(
+        path, width, document.height, planes,
+        [&](int32_t y, uint8_t* row) {
+            for (int p = 0; p < planes; ++p) {
+                const uint8_t* samples = document.Sample(p, y, 0);
+                for (int32_t x = 0; x < width; ++x) row[(size_t)x * planes + p] = samples[x];
+            }
+        },
+        error);
 }
 
 }  // namespace
@@ -55,6 +63,8 @@ int CommandOpen(Host& host, int argc, char** argv) {
         fprintf(stderr, "usage: stihost open FILE -o OUT.png [--page N]\n");
         return exitUsage;
     }
+    int code = exitOk;
+    if (!AcceptPageArgument(arguments.input, arguments.page, &code)) return code;
     std::string error;
     bool hostFailed = false;
     int16_t result = OpenStiFile(host, arguments.input, arguments.page, &error, &hostFailed);
@@ -66,11 +76,11 @@ int CommandOpen(Host& host, int argc, char** argv) {
         fprintf(stderr, "stihost: cannot open %s: %s (result %d)\n", arguments.input, error.c_str(), result);
         return exitRefused;
     }
-    PngImage png;
-    if (!DocumentToPng(host.document, &png, &error) || !SavePng(arguments.output, png, &error)) {
+    if (!SaveDocumentPng(arguments.output, host.document, &error)) {
         fprintf(stderr, "stihost: %s\n", error.c_str());
         return exitHostFailure;
     }
-    printf("opened %s: %d x %d, written to %s\n", arguments.input, png.width, png.height, arguments.output);
+    printf("opened %s: %d x %d, written to %s\n", arguments.input, host.document.width, host.document.height,
+           arguments.output);
     return exitOk;
 }

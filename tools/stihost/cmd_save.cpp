@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands.h"
+#include "page_check.h"
 #include "save_sequence.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct SaveArguments {
     const char* input = nullptr;
     const char* output = nullptr;
     SaveMode mode = SaveMode::rgb;
-    int32_t transparentIndex = -1;
+    int32_t transparentIndex = 0;
     bool transparentIndexGiven = false;
 };
 
@@ -39,7 +40,7 @@ bool ParseSaveArguments(int argc, char** argv, SaveArguments* arguments) {
         if (strcmp(argv[i], "--mode") == 0 && hasValue) {
             if (!ParseSaveMode(argv[++i], &arguments->mode)) return false;
         } else if (strcmp(argv[i], "--transparent-index") == 0 && hasValue) {
-            if (!ParseNumber(argv[++i], -1, 255, &number)) return false;
+            if (!ParseNumber(argv[++i], 0, 255, &number)) return false;
             arguments->transparentIndex = (int32_t)number;
             arguments->transparentIndexGiven = true;
         } else if (argv[i][0] != '-' && arguments->input == nullptr) {
@@ -86,7 +87,7 @@ int CommandSave(Host& host, int argc, char** argv) {
     if (!ParseSaveArguments(argc, argv, &arguments)) {
         fprintf(stderr,
                 "usage: stihost save IN.png OUT.sti [--mode rgb|gray|indexed] [--transparent-index K]\n"
-                "       (--transparent-index -1..255, with --mode indexed only)\n");
+                "       (--transparent-index 0..255, with --mode indexed only; default 0)\n");
         return exitUsage;
     }
     PngImage png;
@@ -112,6 +113,8 @@ int CommandEdit(Host& host, int argc, char** argv) {
         fprintf(stderr, "usage: stihost edit IN.sti OUT.sti [--page N] [--replace IMG.png]\n");
         return exitUsage;
     }
+    int code = exitOk;
+    if (!AcceptPageArgument(arguments.input, arguments.page, &code)) return code;
     PngImage png;
     std::string error;
     if (arguments.replacement != nullptr && !LoadPng(arguments.replacement, &png, &error)) {

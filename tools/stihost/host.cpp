@@ -345,11 +345,20 @@ bool Host::Exchange(bool intoDocument) {
         return false;
     }
     uint8_t* buffer = (uint8_t*)record.data;
+    // Samples side by side in the buffer move a row at a time.
+    const bool packed = record.colBytes == sampleBytes;
+    const size_t packedBytes = (size_t)(rect.right - rect.left) * (size_t)sampleBytes;
     for (int plane = record.loPlane; plane <= record.hiPlane; ++plane) {
         for (int row = rect.top; row < rect.bottom; ++row) {
             // 64-bit offsets: each factor is below 2^31.
             uint8_t* line = buffer + (int64_t)(plane - record.loPlane) * record.planeBytes +
                             (int64_t)(row - rect.top) * record.rowBytes;
+            if (packed) {
+                uint8_t* stored = document.Sample(plane, row, rect.left);
+                if (intoDocument) memcpy(stored, line, packedBytes);
+                else memcpy(line, stored, packedBytes);
+                continue;
+            }
             for (int column = rect.left; column < rect.right; ++column) {
                 uint8_t* sample = line + (int64_t)(column - rect.left) * record.colBytes;
                 uint8_t* stored = document.Sample(plane, row, column);

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,8 @@ intptr_t NoFile();
 int SelectorNumber(const std::string& name);
 std::string SelectorName(int selector);
 
-// PNG through stb: 8-bit samples, interleaved, 1 to 4 channels.
+// PNG pictures: 8-bit samples, interleaved, 1 to 4 channels (gray, gray
+// and alpha, RGB, RGBA). Read through stb.
 struct PngImage {
     int width = 0;
     int height = 0;
@@ -193,6 +195,15 @@ struct PngImage {
 };
 bool LoadPng(const std::string& path, PngImage* image, std::string* error);
 bool SavePng(const std::string& path, const PngImage& image, std::string* error);
+
+// Fills row `y` (width x channels samples) of a PNG being written.
+using PngRowSource = std::function<void(int32_t y, uint8_t* row)>;
+// Writes a PNG row by row, asking `source` for each row in order. Where
+// the build writes through stb (no libspng), a picture whose rows pass
+// 2 GiB is refused, with a message naming its size, before anything is
+// written. A failed write leaves no file behind.
+bool SavePngRows(const std::string& path, int32_t width, int32_t height, int channels, const PngRowSource& source,
+                 std::string* error);
 
 // Whole-file helpers.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);

@@ -1,6 +1,7 @@
-// PNG files for the host program's documents, through stb.
+// Reading PNG files through stb, and writing a whole picture through the
+// row writer of this build (png_write_*.cpp).
 #include <stb_image.h>
-#include <stb_image_write.h>
+#include <string.h>
 
 #include "host.h"
 
@@ -26,10 +27,8 @@ bool SavePng(const std::string& path, const PngImage& image, std::string* error)
         *error = "cannot write PNG " + path + ": empty or inconsistent image";
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, image.channels, image.samples.data(),
-                        image.width * image.channels)) {
-        *error = "cannot write PNG " + path;
-        return false;
-    }
-    return true;
+    const size_t rowBytes = (size_t)image.width * (size_t)image.channels;
+    return SavePngRows(
+        path, image.width, image.height, image.channels,
+        [&](int32_t y, uint8_t* row) { memcpy(row, image.samples.data() + (size_t)y * rowBytes, rowBytes); }, error);
 }

@@ -57,15 +57,16 @@ void FillColourPlanes(const PngImage& png, int colourPlanes, Document* document)
     }
 }
 
+// Index 0 of an STI file is transparency, so the table always keeps one
+// entry for it (the module moves it to 0) and opaque colours take the
+// others: at most 255 of them.
 bool IndexedFromPng(const PngImage& png, int32_t transparentIndex, Document* document, std::string* error) {
     size_t count = (size_t)png.width * (size_t)png.height;
-    bool anyTransparent = false;
-    for (size_t i = 0; i < count && !anyTransparent; ++i) anyTransparent = PixelAt(png, i).a == 0;
-    if (transparentIndex < -1 || transparentIndex > 255) {
-        *error = "the transparent index must lie in 0..255 (or -1 for none)";
+    if (transparentIndex < 0 || transparentIndex > 255) {
+        *error = "the transparent index must lie in 0..255";
         return false;
     }
-    int32_t reserved = transparentIndex >= 0 ? transparentIndex : (anyTransparent ? 0 : -1);
+    const int32_t reserved = transparentIndex;
     if (!document->Reset(plugInModeIndexedColor, 8, 1, png.width, png.height)) {
         *error = "the document is too large for the host";
         return false;
@@ -85,8 +86,8 @@ bool IndexedFromPng(const PngImage& png, int32_t transparentIndex, Document* doc
         if (found == table.end()) {
             if (next == reserved) ++next;
             if (next > 255) {
-                *error = std::string("indexed mode needs a PNG with at most ") + (reserved >= 0 ? "255" : "256") +
-                         " colours";
+                *error = "indexed mode needs a PNG with at most 255 opaque colours (one entry stands for "
+                         "transparency)";
                 return false;
             }
             document->redLUT[next] = p.r;

@@ -19,12 +19,11 @@ bool ParseSaveMode(const std::string& text, SaveMode* mode);
 //   rgb:     planes R, G, B and the alpha as transparency plane 3.
 //   gray:    the luminance (77 R + 150 G + 29 B + 128) >> 8, and the alpha
 //            as transparency plane 1.
-//   indexed: a colour table of the PNG's own colours in order of first
-//            appearance, at most 256 (255 when some pixel is transparent:
-//            those take the transparent index). `transparentIndex` -1
-//            chooses entry 0 for transparency when there is any; a value
-//            0..255 is the table's transparent index whether or not a pixel
-//            uses it, the colours filling the other entries.
+//   indexed: a colour table of the PNG's own opaque colours in order of
+//            first appearance in the entries other than `transparentIndex`
+//            (0..255), at most 255 of them; transparent pixels take
+//            `transparentIndex`. The document always names its transparent
+//            index, so no opaque colour ends up as the file's index 0.
 // False, with a message, when the PNG does not fit the mode.
 bool DocumentFromPng(const PngImage& png, SaveMode mode, int32_t transparentIndex, Document* document,
                      std::string* error);

@@ -1,0 +1,65 @@
+// Writing PNG files row by row through libspng, whose sizes are 64-bit, so
+// pages up to 30000 x 30000 RGBA are written without holding the picture
+// twice. A failed write leaves no file behind.
+#include <spng.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "host.h"
+
+namespace {
+
+const uint8_t kColourTypes[] = {SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+                                SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
+
+// Encodes every row into `file`; 0 or libspng's error code.
+int EncodeRows(spng_ctx* ctx, FILE* file, int32_t width, int32_t height, int channels, const PngRowSource& source) {
+    struct spng_ihdr ihdr = {};
+    ihdr.width = (uint32_t)width;
+    ihdr.height = (uint32_t)height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = kColourTypes[channels - 1];
+    int status = spng_set_png_file(ctx, file);
+    if (status == 0) status = spng_set_ihdr(ctx, &ihdr);
+    // One filter, not the adaptive choice of five: a fifth of the filtering
+    // work on the largest pages, and sprite rows compress well after it.
+    if (status == 0) status = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    if (status == 0) status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (status != 0) return status;
+    // At most 30000 x 4 bytes a row.
+    std::vector<uint8_t> row((size_t)width * (size_t)channels);
+    for (int32_t y = 0; y < height; ++y) {
+        source(y, row.data());
+        status = spng_encode_row(ctx, row.data(), row.size());
+        if (status == SPNG_EOI) return y == height - 1 ? 0 : status;
+        if (status != 0) return status;
+    }
+    return SPNG_EOI;  // rows ran out before the encoder saw the last one
+}
+
+}  // namespace
+
+bool SavePngRows(const std::string& path, int32_t width, int32_t height, int channels, const PngRowSource& source,
+                 std::string* error) {
+    if (width < 1 || height < 1 || channels < 1 || channels > 4) {
+        *error = "cannot write PNG " + path + ": empty or inconsistent image";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "cannot create PNG " + path;
+        return false;
+    }
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    int status = ctx != nullptr ? EncodeRows(ctx, file, width, height, channels, source) : SPNG_EMEM;
+    spng_ctx_free(ctx);
+    bool written = fflush(file) == 0 && ferror(file) == 0;
+    written = fclose(file) == 0 && written;
+    if (status != 0 || !written) {
+        remove(path.c_str());
+        *error = "cannot write PNG " + path + ": " + (status != 0 ? spng_strerror(status) : "write failed");
+        return false;
+    }
+    return true;
+}

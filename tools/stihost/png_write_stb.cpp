@@ -1,0 +1,35 @@
+// Writing PNG files through stb on builds without libspng. stb holds the
+// whole picture and sizes its buffers with int arithmetic, so a picture
+// whose filtered rows pass 2^31 - 1 bytes is refused before anything is
+// written.
+#include <stb_image_write.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "host.h"
+
+bool SavePngRows(const std::string& path, int32_t width, int32_t height, int channels, const PngRowSource& source,
+                 std::string* error) {
+    if (width < 1 || height < 1 || channels < 1 || channels > 4) {
+        *error = "cannot write PNG " + path + ": empty or inconsistent image";
+        return false;
+    }
+    // Each row is stored with one filter byte; both factors are below 2^31.
+    const uint64_t filtered = ((uint64_t)width * (uint64_t)channels + 1) * (uint64_t)height;
+    if (filtered > (uint64_t)INT32_MAX) {
+        *error = "cannot write a " + std::to_string(width) + " x " + std::to_string(height) + " picture as PNG " + path +
+                 ": this build writes PNG pictures of at most 2 GiB of pixel rows";
+        return false;
+    }
+    const size_t rowBytes = (size_t)width * (size_t)channels;
+    std::vector<uint8_t> samples(rowBytes * (size_t)height);
+    for (int32_t y = 0; y < height; ++y) source(y, samples.data() + (size_t)y * rowBytes);
+    if (!stbi_write_png(path.c_str(), width, height, channels, samples.data(), (int)rowBytes)) {
+        remove(path.c_str());
+        *error = "cannot write PNG " + path;
+        return false;
+    }
+    return true;
+}
