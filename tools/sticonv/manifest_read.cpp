@@ -15,12 +15,17 @@ bool refuse(std::string* error, std::string message) {
     return false;
 }
 
+// JSON integers come signed or unsigned; compare each in its own type, so
+// no large value wraps. `high` is never negative.
 bool int_in_range(const json& value, int64_t low, int64_t high) {
-    if (value.is_number_unsigned()) return value.get<uint64_t>() <= (uint64_t)high;
+    if (value.is_number_unsigned()) {
+        const uint64_t v = value.get<uint64_t>();
+        return v <= (uint64_t)high && (low <= 0 || v >= (uint64_t)low);
+    }
     return value.is_number_integer() && value.get<int64_t>() >= low && value.get<int64_t>() <= high;
 }
 
-// Integer `key` of `object` within [low, high], high >= 0. An absent key
+// Integer `key` of `object` within [low, high]. An absent key
 // leaves *value as it is when it is optional.
 bool read_int(const json& object, const char* key, const std::string& where, int64_t low, int64_t high,
               bool optional, int64_t* value, std::string* error) {

@@ -1,5 +1,7 @@
 // Reading import's pictures: indexed PNGs as their indices and palette,
 // every other kind as 8-bit red, green, blue and alpha.
+#include <string.h>
+
 #include "png_io.h"
 #include "spng_context.h"
 
@@ -7,12 +9,10 @@ namespace sticonv {
 
 namespace {
 
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 bool spng_failed(int ret, std::string* error) {
-    if (ret == SPNG_ESIGNATURE) {
-        *error = "not a PNG file";
-    } else {
-        *error = std::string("damaged PNG: ") + spng_strerror(ret);
-    }
+    *error = std::string("damaged PNG: ") + spng_strerror(ret);
     return false;
 }
 
@@ -70,6 +70,10 @@ bool read_palette(spng_ctx* ctx, PngImage* image, std::string* error) {
 }  // namespace
 
 bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error) {
+    if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) {
+        *error = "not a PNG file";
+        return false;
+    }
     SpngContext ctx(spng_ctx_new(0));
     if (!ctx) {
         *error = "out of memory";
@@ -94,6 +98,8 @@ bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* er
     if (ret != 0) return spng_failed(ret, error);
     image->samples.resize(decodedSize);
     ret = spng_decode_image(ctx.get(), image->samples.data(), decodedSize, format, flags);
+    // The rest of the file too, to its end: the last checksums and IEND.
+    if (ret == 0) ret = spng_decode_chunks(ctx.get());
     if (ret != 0) return spng_failed(ret, error);
     if (image->indexed && ihdr.bit_depth < 8) unpack_indices(&image->samples, ihdr.width, ihdr.height, ihdr.bit_depth);
     return true;

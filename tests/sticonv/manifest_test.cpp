@@ -1,0 +1,131 @@
+// sti.json: what export writes reads back the same, and every hand edit
+// that cannot be a file is refused with where and why.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "manifest.h"
+#include "sticonv_support.h"
+
+namespace {
+
+using nlohmann::json;
+using sticonv::Manifest;
+using sticonv::ManifestPage;
+
+Manifest sample_manifest() {
+    Manifest m;
+    m.kind = "indexed ETRLE";
+    m.width = 640;
+    m.height = 480;
+    const sti_test::Bytes palette = sti_test::test_palette();
+    memcpy(m.palette, palette.data(), 768);
+    m.appData = "appdata.bin";
+    m.pages.push_back({"page-00000.png", 47, 92, 0xFFE7, 0xFFAD});  // x -25, y -83
+    m.pages.push_back({"", 0, 5, 0, 0});
+    m.pages.push_back({"page-00002.png", 1, 1, 0x8000, 0x7FFF});
+    return m;
+}
+
+TEST(Manifest, WrittenManifestReadsBackTheSame) {
+    const Manifest m = sample_manifest();
+    const std::string text = sticonv::write_manifest(m);
+    EXPECT_NE(text.find("{\"png\": \"page-00000.png\", \"width\": 47, \"height\": 92, \"x\": -25, \"y\": -83}"),
+              std::string::npos);
+    EXPECT_NE(text.find("{\"png\": null, \"width\": 0, \"height\": 5, \"x\": 0, \"y\": 0}"), std::string::npos);
+
+    Manifest back;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_manifest(text, &back, &error)) << error;
+    EXPECT_EQ(back.kind, m.kind);
+    EXPECT_EQ(back.width, m.width);
+    EXPECT_EQ(back.height, m.height);
+    EXPECT_EQ(memcmp(back.palette, m.palette, 768), 0);
+    EXPECT_EQ(back.appData, m.appData);
+    ASSERT_EQ(back.pages.size(), m.pages.size());
+    for (size_t i = 0; i < m.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.pages[i].png, m.pages[i].png);
+        EXPECT_EQ(back.pages[i].width, m.pages[i].width);
+        EXPECT_EQ(back.pages[i].height, m.pages[i].height);
+        EXPECT_EQ(back.pages[i].preserved1, m.pages[i].preserved1);
+        EXPECT_EQ(back.pages[i].preserved2, m.pages[i].preserved2);
+    }
+}
+
+// A page with a PNG needs nothing else; raw field values above 32767 are
+// the same fields as their negative readings.
+TEST(Manifest, HandWrittenPagesNeedOnlyTheirPng) {
+    json j = json::parse(sticonv::write_manifest(sample_manifest()));
+    j.erase("kind");
+    j.erase("appData");
+    j["pages"] = json::array({{{"png", "a.png"}}, {{"png", "b.png"}, {"x", 65533}, {"y", -3}}});
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_manifest(j.dump(), &m, &error)) << error;
+    ASSERT_EQ(m.pages.size(), 2u);
+    EXPECT_EQ(m.appData, "");
+    EXPECT_EQ(m.pages[0].preserved1, 0);
+    EXPECT_EQ(m.pages[1].preserved1, 0xFFFD);
+    EXPECT_EQ(m.pages[1].preserved2, 0xFFFD);
+}
+
+TEST(Manifest, RefusesWhatCannotBeAFile) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> edit;
+        const char* error;
+    } const cases[] = {
+        {"root is a list", [](json& j) { j = json::array(); }, "the manifest must be a JSON object"},
+        {"unknown key", [](json& j) { j["widht"] = 5; }, "unknown key \"widht\""},
+        {"no width", [](json& j) { j.erase("width"); }, "width is missing"},
+        {"width 0", [](json& j) { j["width"] = 0; }, "width must be an integer from 1 to 65535"},
+        {"height 65536", [](json& j) { j["height"] = 65536; }, "height must be an integer from 1 to 65535"},
+        {"width not whole", [](json& j) { j["width"] = 1.5; }, "width must be an integer from 1 to 65535"},
+        {"width as text", [](json& j) { j["width"] = "640"; }, "width must be an integer from 1 to 65535"},
+        {"255 colours", [](json& j) { j["palette"].erase(255); }, "palette must be a list of 256 entries"},
+        {"a colour of two values", [](json& j) { j["palette"][7] = {1, 2}; },
+         "palette[7] must be [red, green, blue], each 0 to 255"},
+        {"a value past 255", [](json& j) { j["palette"][7] = {1, 2, 256}; },
+         "palette[7] must be [red, green, blue], each 0 to 255"},
+        {"a negative value", [](json& j) { j["palette"][0] = {-1, 2, 3}; },
+         "palette[0] must be [red, green, blue], each 0 to 255"},
+        {"no pages", [](json& j) { j["pages"] = json::array(); }, "pages must be a list of 1 to 65535 pages"},
+        {"65536 pages", [](json& j) { j["pages"] = json(65536, {{"height", 0}, {"width", 0}}); },
+         "pages must be a list of 1 to 65535 pages"},
+        {"a page that is a number", [](json& j) { j["pages"][1] = 3; }, "pages[1] must be an object"},
+        {"unknown page key", [](json& j) { j["pages"][1]["X"] = 3; }, "unknown key \"X\" in pages[1]"},
+        {"a path out of the folder", [](json& j) { j["pages"][0]["png"] = "../a.png"; },
+         "pages[0].png must be a file name inside the folder, or null"},
+        {"a name that is a number", [](json& j) { j["pages"][0]["png"] = 5; },
+         "pages[0].png must be a file name inside the folder, or null"},
+        {"a page without PNG that has a size", [](json& j) { j["pages"][1]["width"] = 3; },
+         "pages[1] has no PNG, so it must be empty (width or height 0)"},
+        {"a page without PNG or width", [](json& j) { j["pages"][1].erase("width"); }, "pages[1].width is missing"},
+        {"x below -32768", [](json& j) { j["pages"][0]["x"] = -32769; },
+         "pages[0].x must be an integer from -32768 to 65535"},
+        {"y past 65535", [](json& j) { j["pages"][2]["y"] = 65536; },
+         "pages[2].y must be an integer from -32768 to 65535"},
+        {"application data from elsewhere", [](json& j) { j["appData"] = "/etc/passwd"; },
+         "appData must be a file name inside the folder, or null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = json::parse(sticonv::write_manifest(sample_manifest()));
+        c.edit(j);
+        Manifest m;
+        std::string error;
+        EXPECT_FALSE(sticonv::read_manifest(j.dump(), &m, &error));
+        EXPECT_EQ(error, c.error);
+    }
+
+    Manifest m;
+    std::string error;
+    EXPECT_FALSE(sticonv::read_manifest("{\"width\": 5,", &m, &error));
+    EXPECT_EQ(error.rfind("not valid JSON: parse error at line 1, column 13", 0), 0u) << error;
+}
+
+}  // namespace

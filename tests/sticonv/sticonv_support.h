@@ -1,0 +1,179 @@
+// Helpers for the converter's tests: a clean folder per test, files in and
+// out, PNGs of any kind made with libspng, the whole content of an STI file
+// for comparison, and the built program run as a user runs it.
+#ifndef STI_TESTS_STICONV_SUPPORT_H
+#define STI_TESTS_STICONV_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sti/sti.h"
+#include "sti_builder.h"
+
+namespace sticonv_test {
+
+using sti_test::Bytes;
+namespace fs = std::filesystem;
+
+// An empty folder of the current test's own under the build's work folder.
+inline std::string test_folder() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::path(STI_TEST_WORK_DIR) / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+inline void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline void write_text(const std::string& path, const std::string& text) { write_bytes(path, Bytes(text.begin(), text.end())); }
+
+inline Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string read_text(const std::string& path) {
+    const Bytes b = read_bytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+// A PNG of any colour type and depth; `rows` in the PNG's own layout
+// (packed below 8 bits, big-endian at 16), without filter bytes.
+struct PngSpec {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint8_t colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    uint8_t bitDepth = 8;
+    uint8_t interlace = 0;
+    Bytes palette;  // 3 bytes per entry, colour type 3
+    Bytes alpha;    // tRNS alpha per entry, colour type 3
+    Bytes rows;
+};
+
+inline Bytes make_png(const PngSpec& spec) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{spec.width, spec.height, spec.bitDepth, spec.colourType, 0, 0, spec.interlace};
+    int ret = spng_set_ihdr(ctx, &ihdr);
+    if (!spec.palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = (uint32_t)spec.palette.size() / 3;
+        for (uint32_t i = 0; i < plte.n_entries; ++i)
+            plte.entries[i] = {spec.palette[3 * i], spec.palette[3 * i + 1], spec.palette[3 * i + 2], 255};
+        if (ret == 0) ret = spng_set_plte(ctx, &plte);
+    }
+    if (!spec.alpha.empty()) {
+        spng_trns trns{};
+        trns.n_type3_entries = (uint32_t)spec.alpha.size();
+        for (size_t i = 0; i < spec.alpha.size(); ++i) trns.type3_alpha[i] = spec.alpha[i];
+        if (ret == 0) ret = spng_set_trns(ctx, &trns);
+    }
+    if (ret == 0) ret = spng_encode_image(ctx, spec.rows.data(), spec.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    size_t length = 0;
+    uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
+    spng_ctx_free(ctx);
+    EXPECT_EQ(ret, 0) << spng_strerror(ret);
+    Bytes png(buffer, buffer + (buffer ? length : 0));
+    free(buffer);
+    return png;
+}
+
+// An RGBA PNG of width x height pixels, 4 bytes each.
+inline Bytes make_rgba_png(uint32_t width, uint32_t height, const Bytes& rgba) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.rows = rgba;
+    return make_png(spec);
+}
+
+// What an STI file holds, as the round trip must keep it: header size,
+// palette, application data and every page's geometry, preserved fields
+// and decoded indices.
+struct StiContent {
+    uint16_t width = 0, height = 0;
+    Bytes palette, appData;
+    struct Page {
+        uint16_t width, height, preserved1, preserved2;
+        Bytes indices;
+        bool operator==(const Page& o) const {
+            return width == o.width && height == o.height && preserved1 == o.preserved1 &&
+                   preserved2 == o.preserved2 && indices == o.indices;
+        }
+    };
+    std::vector<Page> pages;
+};
+
+inline bool read_content(const Bytes& file, StiContent* content, std::string* error) {
+    StiImage image;
+    char message[256] = "";
+    if (!sti_parse(file.data(), file.size(), &image, message, sizeof message)) {
+        *error = message;
+        return false;
+    }
+    content->width = image.width;
+    content->height = image.height;
+    content->palette.assign(image.palette, image.palette + 768);
+    content->appData.assign(image.appData, image.appData + image.appDataSize);
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < image.subImageCount; ++i) {
+        const StiSubImage& e = image.subImages[i];
+        StiContent::Page page{e.width, e.height, e.preserved1, e.preserved2, Bytes((size_t)e.width * e.height)};
+        Bytes mask(page.indices.size());
+        ok = sti_decode_sub(&image, i, page.indices.data(), mask.data(), message, sizeof message) == 1;
+        content->pages.push_back(page);
+    }
+    if (!ok) *error = message;
+    sti_free(&image);
+    return ok;
+}
+
+inline void expect_same_content(const Bytes& expected, const Bytes& actual) {
+    StiContent a, b;
+    std::string error;
+    ASSERT_TRUE(read_content(expected, &a, &error)) << error;
+    ASSERT_TRUE(read_content(actual, &b, &error)) << error;
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.palette, b.palette);
+    EXPECT_EQ(a.appData, b.appData);
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    for (size_t i = 0; i < a.pages.size(); ++i) EXPECT_TRUE(a.pages[i] == b.pages[i]) << "page " << i;
+}
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string errors;  // what it wrote to standard error
+};
+
+// Runs the built sticonv with `arguments`; standard output goes to `out`
+// when given, else nowhere.
+inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
+                                 const std::string& out = "/dev/null") {
+    std::string command = std::string("'") + STICONV_PATH + "'";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    const std::string errors = folder + "/stderr.txt";
+    const int status = system((command + " >'" + out + "' 2>'" + errors + "'").c_str());
+    ProgramResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.errors = read_text(errors);
+    return result;
+}
+
+}  // namespace sticonv_test
+
+#endif
