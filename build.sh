@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe)
-# and natively (dist/native/libStiFormat.so, dist/native/stihost).
+# and natively (dist/native/libStiFormat.so, dist/native/stihost, and the
+# converter dist/native/sticonv).
 set -euo pipefail
 source "$(dirname "$0")/scripts/trees.sh"
 "$root/scripts/setup.sh"
 
 configure_release_trees
-build_tree native StiFormat stihost
+build_tree native StiFormat stihost sticonv
 build_tree win StiFormat stihost
 
 cat <<MSG
@@ -15,6 +16,7 @@ Built:
   $root/dist/StiFormat.8bi        the plug-in (Windows x64)
   $root/dist/stihost.exe          the host program for Windows
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
+  $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
 Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
 Plug-ins/File Formats) and restart the editor.
 MSG
