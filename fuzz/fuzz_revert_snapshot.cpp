@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         state.width = (int32_t)GetU32(data + 8);
         state.height = (int32_t)GetU32(data + 12);
     }
-    bool used = LoadRevertSnapshot(record, state);
+    bool used = LoadRevertSnapshot(record, state) == SnapshotLoad::used;
     require(block.locks == block.unlocks, "every lock has its unlock");
     require(block.locks <= 1, "the handle is locked at most once");
     require((state.subImages == nullptr) == (state.subImageCount == 0) || !used, "table and count agree");

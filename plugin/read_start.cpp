@@ -86,21 +86,22 @@ bool ChoosePage(const StiImage* image, int32_t* page) {
 }
 
 // Copies the table into the State with every entry's stream joined, in table
-// order, into one block. Without memory (or when the joined streams would
-// pass 32 bits) the State holds no table; the open goes on.
-void CopyTable(const StiImage* image, State* state) {
+// order, into one block. When the joined streams would pass 32 bits the
+// State holds no table and the open goes on. False when memory is short: a
+// snapshot without the other pages would lose them at the next save.
+bool CopyTable(const StiImage* image, State* state) {
     uint32_t count = image->subImageCount;
-    if (count == 0) return;
+    if (count == 0) return true;
     // At most 65535 entries of 32-bit lengths: the 64-bit sum cannot wrap.
     uint64_t total = 0;
     for (uint32_t i = 0; i < count; ++i) total += image->subImages[i].dataLength;
-    if (total > UINT32_MAX) return;
+    if (total > UINT32_MAX) return true;
     StiSubImage* table = (StiSubImage*)calloc(count, sizeof(StiSubImage));
     uint8_t* data = (uint8_t*)malloc(total != 0 ? (size_t)total : 1);
     if (table == nullptr || data == nullptr) {
         free(table);
         free(data);
-        return;
+        return false;
     }
     uint32_t offset = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -115,14 +116,17 @@ void CopyTable(const StiImage* image, State* state) {
     state->subImageData = data;
     state->subImageCount = count;
     state->subImageDataSize = (uint32_t)total;
+    return true;
 }
 
-void CopyAppData(const StiImage* image, State* state) {
-    if (image->appDataSize == 0 || image->appData == nullptr) return;
+// False when memory is short (the snapshot would lose the block).
+bool CopyAppData(const StiImage* image, State* state) {
+    if (image->appDataSize == 0 || image->appData == nullptr) return true;
     state->appData = (uint8_t*)malloc(image->appDataSize);
-    if (state->appData == nullptr) return;
+    if (state->appData == nullptr) return false;
     memcpy(state->appData, image->appData, image->appDataSize);
     state->appDataSize = image->appDataSize;
+    return true;
 }
 
 // Allocates the page buffers; false when memory is short (what was
@@ -183,11 +187,13 @@ void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16
         return;
     }
     memcpy(state->palette, image->palette, sizeof state->palette);
-    CopyAppData(image, state);
+    if (!CopyAppData(image, state) || !CopyTable(image, state)) {
+        *result = memFullErr;
+        return;
+    }
     state->page = page;
     state->headerWidth = image->width;
     state->headerHeight = image->height;
-    CopyTable(image, state);
     Log("ReadStart %dx%d flags=%08x sub=%u page=%d app=%u", state->width, state->height, image->flags,
         image->subImageCount, page, image->appDataSize);
 }

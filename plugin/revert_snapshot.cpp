@@ -119,30 +119,31 @@ uint8_t* CopyBlock(const uint8_t* from, uint32_t size) {
 }
 
 // Unpacks the table and the streams after every header check has passed.
-// False when either cannot be allocated or an entry's bytes lie outside the
-// stream block; the State then holds neither (count and size 0).
-bool UnpackTable(const uint8_t* record, State& state) {
+// Absent when an entry's bytes lie outside the stream block, noMemory when
+// either cannot be allocated; the State then holds neither (count and size 0).
+SnapshotLoad UnpackTable(const uint8_t* record, State& state) {
     uint32_t appDataSize = GetU32(record + offsetAppDataSize);
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
     uint32_t count = GetU32(record + offsetSubImageCount);
     uint32_t dataSize = GetU32(record + offsetSubImageDataSize);
     const uint8_t* table = record + fixedSize + appDataSize + pixelCount;
     const uint8_t* data = table + 16 * (uint64_t)count;
-    bool ok = true;
+    SnapshotLoad outcome = SnapshotLoad::used;
     if (count != 0) {
         state.subImages = (StiSubImage*)calloc(count, sizeof(StiSubImage));
-        ok = state.subImages != nullptr;
-        for (uint32_t i = 0; ok && i < count; ++i) {
+        if (state.subImages == nullptr) outcome = SnapshotLoad::noMemory;
+        for (uint32_t i = 0; outcome == SnapshotLoad::used && i < count; ++i) {
             state.subImages[i] = GetSubImage(table + 16 * (uint64_t)i);
             // Both fields are 32-bit: their 64-bit sum cannot wrap.
-            ok = (uint64_t)state.subImages[i].dataOffset + state.subImages[i].dataLength <= dataSize;
+            if ((uint64_t)state.subImages[i].dataOffset + state.subImages[i].dataLength > dataSize)
+                outcome = SnapshotLoad::absent;
         }
     }
-    if (ok && dataSize != 0) {
+    if (outcome == SnapshotLoad::used && dataSize != 0) {
         state.subImageData = CopyBlock(data, dataSize);
-        ok = state.subImageData != nullptr;
+        if (state.subImageData == nullptr) outcome = SnapshotLoad::noMemory;
     }
-    if (!ok) {
+    if (outcome != SnapshotLoad::used) {
         free(state.subImages);
         free(state.subImageData);
         state.subImages = nullptr;
@@ -150,7 +151,7 @@ bool UnpackTable(const uint8_t* record, State& state) {
         state.subImageCount = 0;
         state.subImageDataSize = 0;
     }
-    return ok;
+    return outcome;
 }
 
 // Every check on a locked record of `size` bytes, in order.
@@ -170,18 +171,22 @@ bool CheckRecord(const uint8_t* record, int32_t size, const State& state) {
     return (uint64_t)size >= needed;
 }
 
-// Unpacks a record that passed every check.
-bool UnpackRecord(const uint8_t* record, State& state) {
+// Unpacks a record that passed every check. A copy that cannot be
+// allocated makes the whole load noMemory: without it the file written
+// would lose the application data, the other pages or the kept indices.
+SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
     memcpy(state.palette, record + offsetPalette, sizeof state.palette);
     uint32_t appDataSize = GetU32(record + offsetAppDataSize);
     if (appDataSize != 0) {
         free(state.appData);
         state.appData = CopyBlock(record + fixedSize, appDataSize);
         state.appDataSize = state.appData != nullptr ? appDataSize : 0;
+        if (state.appData == nullptr) return SnapshotLoad::noMemory;
     }
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
     free(state.revertIndices);
     state.revertIndices = CopyBlock(record + fixedSize + appDataSize, pixelCount);
+    if (pixelCount != 0 && state.revertIndices == nullptr) return SnapshotLoad::noMemory;
     state.subImageCount = GetU32(record + offsetSubImageCount);
     state.page = (int32_t)GetU32(record + offsetPage);
     state.subImageDataSize = GetU32(record + offsetSubImageDataSize);
@@ -215,16 +220,16 @@ void StoreRevertSnapshot(FormatRecord& record, const State& state) {
     record.revertInfo = handle;
 }
 
-bool LoadRevertSnapshot(FormatRecord& record, State& state) {
+SnapshotLoad LoadRevertSnapshot(FormatRecord& record, State& state) {
     const HandleProcs* suite = UsableHandleProcs(record);
-    if (record.revertInfo == nullptr || suite == nullptr) return false;
+    if (record.revertInfo == nullptr || suite == nullptr) return SnapshotLoad::absent;
     const HandleProcs& procs = *suite;
-    if (procs.getSizeProc == nullptr || procs.lockProc == nullptr) return false;
+    if (procs.getSizeProc == nullptr || procs.lockProc == nullptr) return SnapshotLoad::absent;
     int32_t size = procs.getSizeProc(record.revertInfo);
-    if (size < (int32_t)fixedSize) return false;
+    if (size < (int32_t)fixedSize) return SnapshotLoad::absent;
     const uint8_t* bytes = (const uint8_t*)procs.lockProc(record.revertInfo, false);
-    if (bytes == nullptr) return false;
-    bool used = CheckRecord(bytes, size, state) && UnpackRecord(bytes, state);
+    if (bytes == nullptr) return SnapshotLoad::absent;
+    SnapshotLoad outcome = CheckRecord(bytes, size, state) ? UnpackRecord(bytes, state) : SnapshotLoad::absent;
     if (procs.unlockProc != nullptr) procs.unlockProc(record.revertInfo);
-    return used;
+    return outcome;
 }

@@ -11,8 +11,15 @@
 // revertInfo. Fails silently: the open succeeds with or without it.
 void StoreRevertSnapshot(FormatRecord& record, const State& state);
 
+enum class SnapshotLoad {
+    absent,    // no snapshot, or one that does not fit the document: save without it
+    used,      // unpacked into the State
+    noMemory,  // it fits, but a copy could not be allocated: saving without
+               // it would lose the other pages, so the save must fail
+};
+
 // Checks the snapshot in revertInfo against the document in the State and
-// unpacks it into the State. True when the snapshot is used.
-bool LoadRevertSnapshot(FormatRecord& record, State& state);
+// unpacks it into the State.
+SnapshotLoad LoadRevertSnapshot(FormatRecord& record, State& state);
 
 #endif

@@ -171,17 +171,18 @@ bool MapColour(State* state, bool snapshotUsed, size_t n) {
     return true;
 }
 
-// The pages other than the edited one, carried over as they were. Null with
-// a count of 0 when there are none or their records cannot be had (the page
-// is then written alone).
-StiKeptSubImage* BuildKeptPages(const State* state, bool snapshotUsed, uint32_t* keptCount) {
+// The pages other than the edited one, carried over as they were: null with
+// a count of 0 when there are none. False when their records cannot be had
+// (writing the page alone would lose them).
+bool BuildKeptPages(const State* state, bool snapshotUsed, const StiKeptSubImage** keptPages, uint32_t* keptCount) {
     static const uint8_t kNoBytes[1] = {0};
+    *keptPages = nullptr;
     *keptCount = 0;
     // A table whose streams are all empty has no stream block (size 0).
     bool haveStreams = state->subImageData != nullptr || state->subImageDataSize == 0;
-    if (!snapshotUsed || state->subImageCount <= 1 || state->subImages == nullptr || !haveStreams) return nullptr;
+    if (!snapshotUsed || state->subImageCount <= 1 || state->subImages == nullptr || !haveStreams) return true;
     StiKeptSubImage* kept = (StiKeptSubImage*)calloc(state->subImageCount - 1, sizeof(StiKeptSubImage));
-    if (kept == nullptr) return nullptr;
+    if (kept == nullptr) return false;
     uint32_t count = 0;
     for (uint32_t i = 0; i < state->subImageCount; ++i) {
         if (i == (uint32_t)state->page) continue;
@@ -194,8 +195,9 @@ StiKeptSubImage* BuildKeptPages(const State* state, bool snapshotUsed, uint32_t*
         page.data = state->subImageData != nullptr ? state->subImageData + entry.dataOffset : kNoBytes;
         page.length = entry.dataLength;
     }
+    *keptPages = kept;
     *keptCount = count;
-    return kept;
+    return true;
 }
 
 // Writes the file from its start in pieces of at most 4 MiB.
@@ -222,7 +224,10 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
     input.indices = state->indices;
     input.appData = state->appData;
     input.appDataSize = state->appData != nullptr ? state->appDataSize : 0;
-    input.kept = BuildKeptPages(state, snapshotUsed, &input.keptCount);
+    if (!BuildKeptPages(state, snapshotUsed, &input.kept, &input.keptCount)) {
+        *result = memFullErr;
+        return;
+    }
     input.pagePosition = (uint32_t)state->page;
     input.headerWidth = state->headerWidth;
     input.headerHeight = state->headerHeight;
@@ -270,7 +275,12 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
         return;
     }
     memset(state->mask, 255, n);
-    const bool snapshotUsed = LoadRevertSnapshot(*record, *state);
+    const SnapshotLoad snapshot = LoadRevertSnapshot(*record, *state);
+    if (snapshot == SnapshotLoad::noMemory) {
+        *result = memFullErr;
+        return;
+    }
+    const bool snapshotUsed = snapshot == SnapshotLoad::used;
 
     const PlaneList list = BuildPlaneList(mode, record->transparencyPlane, record->planes);
     *result = ExchangeRows(record, state, list);

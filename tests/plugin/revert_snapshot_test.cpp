@@ -209,7 +209,7 @@ TEST(RevertSnapshot, LoadUnpacksWhatStoreWrote) {
     OwnedState o;
     o.s.width = 3;
     o.s.height = 2;
-    ASSERT_TRUE(LoadRevertSnapshot(t.record, o.s));
+    ASSERT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used);
     EXPECT_EQ(handleCounters.locks, 1);
     EXPECT_EQ(handleCounters.unlocks, 1);
     EXPECT_EQ(o.s.palette[767], (uint8_t)(767 * 3));
@@ -266,7 +266,7 @@ TEST(RevertSnapshot, LoadRefusesRecordsThatDoNotMatch) {
         OwnedState o;
         o.s.width = c.width;
         o.s.height = c.height;
-        EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s)) << c.name;
+        EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent) << c.name;
         EXPECT_EQ(handleCounters.locks, c.locked ? 1 : 0) << c.name;
         EXPECT_EQ(handleCounters.unlocks, handleCounters.locks) << c.name;
         // A damaged table never leaves a table behind.
@@ -284,7 +284,7 @@ TEST(RevertSnapshot, DamagedEntryKeepsTheOtherFields) {
     OwnedState o;
     o.s.width = 3;
     o.s.height = 2;
-    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);
     EXPECT_EQ(o.s.appDataSize, 2u);
     EXPECT_NE(o.s.revertIndices, nullptr);
     EXPECT_EQ(o.s.page, 1);
@@ -312,7 +312,7 @@ TEST(RevertSnapshot, LoadAcceptsLargerHandlesAndAnyPageWithoutTable) {
     OwnedState o;
     o.s.width = 3;
     o.s.height = 2;
-    EXPECT_TRUE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used);
     EXPECT_EQ(o.s.page, 9);
     EXPECT_EQ(o.s.subImages, nullptr);
 }
@@ -322,21 +322,21 @@ TEST(RevertSnapshot, LoadNeedsHandleAndProcedures) {
     OwnedState o;
     o.s.width = 3;
     o.s.height = 2;
-    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));  // no revertInfo
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);  // no revertInfo
     t.record.revertInfo = FreshHandle(StoredRecord());
     t.record.handleProcs = nullptr;
-    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);
     // A suite of fewer than six procedures counts as none.
     t.record.handleProcs = &handleProcs;
     handleProcs.numHandleProcs = 5;
-    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);
     EXPECT_EQ(handleCounters.locks, 0);
     handleProcs.numHandleProcs = 6;
-    EXPECT_TRUE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used);
     EXPECT_EQ(handleCounters.unlocks, 1);
     handleCounters = HandleCounters();
     handleCounters.failLock = true;
-    EXPECT_FALSE(LoadRevertSnapshot(t.record, o.s));
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);
     EXPECT_EQ(handleCounters.unlocks, 0);
 }
 
