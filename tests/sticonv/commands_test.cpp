@@ -239,6 +239,9 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
     sti_test::StiBuilder badStream;
     badStream.addSub(4, 2, {0x82, 0x02, 0x07, 0x08, 0x00});
     write_bytes(folder + "/bad-stream.sti", badStream.build());
+    sti_test::StiBuilder huge;  // a few bytes that claim 4 GiB of pixels
+    huge.addSub(65535, 65535, {0x00});
+    write_bytes(folder + "/huge.sti", huge.build());
 
     // Import cases copy the good folder and break one thing in it.
     const std::string broken = folder + "/broken";
@@ -264,6 +267,9 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
          folder + "/truncated.sti: STI pixel data is truncated."},
         {"broken page", [] {}, false, folder + "/bad-stream.sti", sticonv::kExitRefused,
          folder + "/bad-stream.sti: page 0: STI ETRLE stream ended before the last row."},
+        {"huge page", [] {}, false, folder + "/huge.sti", sticonv::kExitRefused,
+         folder + "/huge.sti: page 0: 65535 x 65535 pixels is more than sticonv converts in one page (268435456 "
+                  "pixels)"},
         {"missing manifest", breaking([&] { fs::remove(broken + "/sti.json"); }), true, broken, sticonv::kExitIo,
          broken + "/sti.json: cannot open: No such file or directory"},
         {"malformed manifest", breaking([&] { write_text(broken + "/sti.json", "{\"width\": 1}"); }), true, broken,

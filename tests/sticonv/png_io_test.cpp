@@ -138,6 +138,9 @@ TEST(PngIo, RefusesWhatCannotBeReadExactly) {
          "PNG of 65536 x 1 pixels is larger than a page can be (65535 x 65535)"},
         {"taller than a page", make_png(spec(1, 70000, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes(70000, 0))),
          "PNG of 1 x 70000 pixels is larger than a page can be"},
+        {"more pixels than one page may cost",
+         make_png(spec(16385, 16384, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes((size_t)2049 * 16384, 0))),
+         "PNG of 16385 x 16384 pixels is more than sticonv converts in one page (268435456 pixels)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,9 +21,6 @@ bool encode_indexed_png(const uint8_t* indices, uint32_t width, uint32_t height,
 // A 24-bit RGB PNG of width x height pixels of 3 bytes each.
 bool encode_rgb_png(const uint8_t* rgb, uint32_t width, uint32_t height, Bytes* png, std::string* error);
 
-// The largest page side a table entry can hold.
-const uint32_t kMaxPageSide = 65535;
-
 struct PngImage {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -36,7 +33,7 @@ struct PngImage {
 // Reads a PNG of 8 bits per sample or fewer, interlaced or not. Refuses
 // (with the reason in *error) anything that is not a PNG, a damaged file,
 // 16-bit samples, which cannot map exactly to the palette, and pictures
-// wider or taller than kMaxPageSide.
+// larger than a page (page_limits.h).
 bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error);
 
 }  // namespace sticonv

@@ -2,6 +2,7 @@
 // every other kind as 8-bit red, green, blue and alpha.
 #include <string.h>
 
+#include "page_limits.h"
 #include "png_io.h"
 #include "spng_context.h"
 
@@ -21,9 +22,9 @@ bool check_header(const spng_ihdr& ihdr, std::string* error) {
         *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
         return false;
     }
-    if (ihdr.width > kMaxPageSide || ihdr.height > kMaxPageSide) {
-        *error = "PNG of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
-                 " pixels is larger than a page can be (65535 x 65535)";
+    const std::string sizeError = check_page_size(ihdr.width, ihdr.height);
+    if (!sizeError.empty()) {
+        *error = "PNG of " + sizeError;
         return false;
     }
     return true;

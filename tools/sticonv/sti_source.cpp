@@ -1,5 +1,7 @@
 #include "sti_source.h"
 
+#include "page_limits.h"
+
 namespace sticonv {
 
 namespace {
@@ -51,24 +53,26 @@ PageEntry page_entry(const ParsedSti& sti, uint32_t index) {
 }
 
 bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure) {
+    const std::string where = path + ": page " + std::to_string(index) + ": ";
+    const PageEntry page = page_entry(sti, index);
+    const std::string sizeError = check_page_size(page.width, page.height);
+    if (!sizeError.empty()) return fail(failure, kExitRefused, where + sizeError);
+    // At most kMaxPagePixels, so three bytes each fit size_t.
+    const size_t count = (size_t)page.width * page.height;
     const StiImage& image = sti.image;
     char error[256] = "";
     int ok = 0;
     if (sti.kind == StiKind::kRgb16) {
-        // Two u16 factors and 3: below 2^34, within size_t here.
-        pixels->resize((size_t)3 * image.width * image.height);
+        pixels->resize(3 * count);
         ok = sti_decode_rgb565(&image, pixels->data(), error, sizeof error);
     } else {
-        const PageEntry page = page_entry(sti, index);
-        const size_t count = (size_t)page.width * page.height;
         pixels->resize(count);
         Bytes mask(count);
         ok = sti.kind == StiKind::kIndexedEtrle
                  ? sti_decode_sub(&image, index, pixels->data(), mask.data(), error, sizeof error)
                  : sti_decode_indexed(&image, pixels->data(), mask.data(), error, sizeof error);
     }
-    if (!ok) return fail(failure, kExitRefused, path + ": page " + std::to_string(index) + ": " + error);
-    return true;
+    return ok || fail(failure, kExitRefused, where + error);
 }
 
 }  // namespace sticonv
