@@ -18,7 +18,9 @@ namespace {
 
 // The manifest is small text: 256 palette lines and a line per page.
 const uint64_t kMaxManifestFile = 64u << 20;
-// Nothing larger can be a picture of a page that fits a file.
+// PNGs and the application data are read whole. The application data's
+// size is a u32 in the header; a PNG of a page (page_limits.h) needs far
+// less even stored without compression.
 const uint64_t kMaxPngFile = 0xFFFFFFFFu;
 const uint64_t kMaxAppDataFile = 0xFFFFFFFFu;
 
