@@ -16,16 +16,8 @@ int sti_encode_page(const uint8_t* indices, uint16_t width, uint16_t height, uin
     }
     // Below 2^33; a 32-bit size_t may not reach it. One byte more keeps the
     // block non-empty, so a null from malloc always means failure.
-    const uint64_t bound = sti_etrle_bound(width, height) + 1;
-    if (bound > (uint64_t)SIZE_MAX) {
-        seterr(error, errorCapacity, STI_MSG_OUT_OF_MEMORY);
-        return 0;
-    }
-    uint8_t* stream = (uint8_t*)malloc((size_t)bound);
-    if (stream == nullptr) {
-        seterr(error, errorCapacity, STI_MSG_OUT_OF_MEMORY);
-        return 0;
-    }
+    uint8_t* stream = sti_alloc(sti_etrle_bound(width, height) + 1, error, errorCapacity);
+    if (stream == nullptr) return 0;
     // With width 0 the encoder reads no index, only writes end-of-row bytes.
     const size_t length = sti_encode_etrle(indices, width, height, stream);
     if ((uint64_t)length > STI_MAX_FILE_SIZE) {

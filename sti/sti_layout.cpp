@@ -1,5 +1,6 @@
 #include "sti_layout.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "sti_internal.h"
@@ -38,6 +39,12 @@ int sti_sum_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t* su
     }
     *sum = total;
     return 1;
+}
+
+uint8_t* sti_alloc(uint64_t size, char* error, size_t capacity) {
+    uint8_t* block = size <= (uint64_t)SIZE_MAX ? (uint8_t*)malloc((size_t)size) : nullptr;
+    if (block == nullptr) seterr(error, capacity, STI_MSG_OUT_OF_MEMORY);
+    return block;
 }
 
 uint8_t* sti_append_streams(uint8_t* o, const StiKeptSubImage* streams, uint32_t count) {

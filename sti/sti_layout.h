@@ -45,6 +45,11 @@ void sti_put_entry(uint8_t* entry, uint32_t offset, uint32_t length, uint16_t pr
 // which would otherwise be read through a null pointer.
 int sti_sum_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t* sum);
 
+// A block of `size` bytes from malloc, the size formed in 64 bits; null,
+// with "Out of memory." in the error buffer, when it does not fit size_t
+// or malloc fails. `size` must not be 0.
+uint8_t* sti_alloc(uint64_t size, char* error, size_t capacity);
+
 // Copies the streams back to back to `o`; returns the end.
 uint8_t* sti_append_streams(uint8_t* o, const StiKeptSubImage* streams, uint32_t count);
 

@@ -92,16 +92,8 @@ int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char
     }
     // Below 2^33 + 2^32 once fixedSize is bounded; may still exceed a 32-bit
     // size_t, and then the block cannot be had at all.
-    const uint64_t capacity = sti_etrle_bound(input->width, input->height) + fixedSize;
-    if (capacity > (uint64_t)SIZE_MAX) {
-        seterr(error, errorCapacity, STI_MSG_OUT_OF_MEMORY);
-        return 0;
-    }
-    uint8_t* file = (uint8_t*)malloc((size_t)capacity);
-    if (file == nullptr) {
-        seterr(error, errorCapacity, STI_MSG_OUT_OF_MEMORY);
-        return 0;
-    }
+    uint8_t* file = sti_alloc(sti_etrle_bound(input->width, input->height) + fixedSize, error, errorCapacity);
+    if (file == nullptr) return 0;
 
     memset(file, 0, (size_t)tableEnd);
     const size_t pageLength = sti_encode_etrle(input->indices, input->width, input->height, file + tableEnd);

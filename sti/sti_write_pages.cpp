@@ -67,12 +67,8 @@ int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize
         seterr(error, errorCapacity, STI_MSG_TOO_LARGE);
         return 0;
     }
-    // Below 2^32 now, so it fits size_t even where that has 32 bits.
-    uint8_t* file = (uint8_t*)malloc((size_t)fileSize);
-    if (file == nullptr) {
-        seterr(error, errorCapacity, STI_MSG_OUT_OF_MEMORY);
-        return 0;
-    }
+    uint8_t* file = sti_alloc(fileSize, error, errorCapacity);
+    if (file == nullptr) return 0;
 
     memset(file, 0, (size_t)tableEnd);
     const StiKeptSubImage* first = &input->pages[0];
