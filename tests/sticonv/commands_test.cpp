@@ -139,11 +139,16 @@ TEST(RoundTrip, OurWritersFileComesBackByteForByte) {
     EXPECT_EQ(round_trip(sticonv_test::test_folder(), file), file);
 }
 
+// Import rewrites foreign streams in its own way, once: what it made
+// comes back byte for byte.
 TEST(RoundTrip, ForeignStreamsKeepEveryPage) {
+    const std::string folder = sticonv_test::test_folder();
     const Bytes file = foreign_file();
-    const Bytes back = round_trip(sticonv_test::test_folder(), file);
+    const Bytes back = round_trip(folder, file);
     EXPECT_NE(back, file);
     sticonv_test::expect_same_content(file, back);
+    fs::create_directory(folder + "/again");
+    EXPECT_EQ(round_trip(folder + "/again", back), back);
 }
 
 // The other two pixel forms export their one picture; the uncompressed one
