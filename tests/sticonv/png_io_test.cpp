@@ -13,7 +13,7 @@ namespace {
 using sticonv::Bytes;
 using sticonv::PngImage;
 using sticonv_test::make_png;
-using sticonv_test::PngSpec;
+using sticonv_test::PngShape;
 
 TEST(PngIo, ExportedIndexedPngHoldsThePaletteAndOneTransparentIndex) {
     const Bytes palette = sti_test::test_palette();
@@ -63,8 +63,8 @@ TEST(PngIo, ExportedRgbPngIs24Bit) {
     EXPECT_EQ(back.samples, (Bytes{1, 2, 3, 255, 250, 251, 252, 255}));
 }
 
-PngSpec spec(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, const Bytes& rows, uint8_t interlace = 0) {
-    PngSpec s;
+PngShape png_shape(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, const Bytes& rows, uint8_t interlace = 0) {
+    PngShape s;
     s.width = width;
     s.height = height;
     s.colourType = type;
@@ -82,22 +82,22 @@ TEST(PngIo, EveryKindReadsExactly) {
         rgba3x3.insert(rgba3x3.end(), {i, (uint8_t)(i + 100), (uint8_t)(i * 20), (uint8_t)(i == 1 ? 0 : 255)});
     struct Case {
         const char* name;
-        PngSpec png;
+        PngShape png;
         Bytes samples;  // indices for indexed PNGs, else RGBA
     } const cases[] = {
-        {"indexed 8-bit", spec(3, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 15, 7}), {0, 15, 7}},
-        {"indexed 4-bit, rows start on a byte", spec(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}),
+        {"indexed 8-bit", png_shape(3, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 15, 7}), {0, 15, 7}},
+        {"indexed 4-bit, rows start on a byte", png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}),
          {1, 15, 2, 3, 4, 5}},
-        {"indexed 2-bit", spec(5, 1, SPNG_COLOR_TYPE_INDEXED, 2, {0x1B, 0x80}), {0, 1, 2, 3, 2}},
-        {"indexed 1-bit", spec(9, 1, SPNG_COLOR_TYPE_INDEXED, 1, {0xA5, 0x80}), {1, 0, 1, 0, 0, 1, 0, 1, 1}},
-        {"indexed 4-bit interlaced", spec(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}, 1),
+        {"indexed 2-bit", png_shape(5, 1, SPNG_COLOR_TYPE_INDEXED, 2, {0x1B, 0x80}), {0, 1, 2, 3, 2}},
+        {"indexed 1-bit", png_shape(9, 1, SPNG_COLOR_TYPE_INDEXED, 1, {0xA5, 0x80}), {1, 0, 1, 0, 0, 1, 0, 1, 1}},
+        {"indexed 4-bit interlaced", png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}, 1),
          {1, 15, 2, 3, 4, 5}},
-        {"gray 8-bit", spec(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200}), {0, 0, 0, 255, 200, 200, 200, 255}},
-        {"gray 4-bit spreads to 8", spec(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 4, {0xA3}),
+        {"gray 8-bit", png_shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200}), {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"gray 4-bit spreads to 8", png_shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 4, {0xA3}),
          {170, 170, 170, 255, 51, 51, 51, 255}},
-        {"gray and alpha", spec(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {9, 0}), {9, 9, 9, 0}},
-        {"RGB", spec(1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3}), {1, 2, 3, 255}},
-        {"RGBA interlaced", spec(3, 3, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, rgba3x3, 1), rgba3x3},
+        {"gray and alpha", png_shape(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {9, 0}), {9, 9, 9, 0}},
+        {"RGB", png_shape(1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3}), {1, 2, 3, 255}},
+        {"RGBA interlaced", png_shape(3, 3, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, rgba3x3, 1), rgba3x3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST(PngIo, EveryKindReadsExactly) {
 }
 
 TEST(PngIo, RefusesWhatCannotBeReadExactly) {
-    const Bytes good = make_png(spec(2, 2, SPNG_COLOR_TYPE_TRUECOLOR, 8, Bytes(12, 5)));
+    const Bytes good = make_png(png_shape(2, 2, SPNG_COLOR_TYPE_TRUECOLOR, 8, Bytes(12, 5)));
     Bytes badCrc = good;
     badCrc[29] ^= 0xFF;  // the IHDR's CRC
     Bytes damagedData = good;
@@ -133,13 +133,13 @@ TEST(PngIo, RefusesWhatCannotBeReadExactly) {
         {"damaged pixel data", damagedData, "damaged PNG: "},
         {"damaged after the picture", damagedEnd, "damaged PNG: "},
         {"truncated", truncated, "damaged PNG: "},
-        {"16-bit", make_png(spec(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, {1, 2})), "16-bit PNG: "},
-        {"wider than a page", make_png(spec(65536, 1, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes(8192, 0))),
+        {"16-bit", make_png(png_shape(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, {1, 2})), "16-bit PNG: "},
+        {"wider than a page", make_png(png_shape(65536, 1, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes(8192, 0))),
          "PNG of 65536 x 1 pixels is larger than a page can be (65535 x 65535)"},
-        {"taller than a page", make_png(spec(1, 70000, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes(70000, 0))),
+        {"taller than a page", make_png(png_shape(1, 70000, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes(70000, 0))),
          "PNG of 1 x 70000 pixels is larger than a page can be"},
         {"more pixels than one page may cost",
-         make_png(spec(16385, 16384, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes((size_t)2049 * 16384, 0))),
+         make_png(png_shape(16385, 16384, SPNG_COLOR_TYPE_GRAYSCALE, 1, Bytes((size_t)2049 * 16384, 0))),
          "PNG of 16385 x 16384 pixels is more than sticonv converts in one page (268435456 pixels)"},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,7 @@ inline std::string read_text(const std::string& path) {
 
 // A PNG of any colour type and depth; `rows` in the PNG's own layout
 // (packed below 8 bits, big-endian at 16), without filter bytes.
-struct PngSpec {
+struct PngShape {
     uint32_t width = 1;
     uint32_t height = 1;
     uint8_t colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
@@ -64,25 +64,25 @@ struct PngSpec {
     Bytes rows;
 };
 
-inline Bytes make_png(const PngSpec& spec) {
+inline Bytes make_png(const PngShape& shape) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{spec.width, spec.height, spec.bitDepth, spec.colourType, 0, 0, spec.interlace};
+    spng_ihdr ihdr{shape.width, shape.height, shape.bitDepth, shape.colourType, 0, 0, shape.interlace};
     int ret = spng_set_ihdr(ctx, &ihdr);
-    if (!spec.palette.empty()) {
+    if (!shape.palette.empty()) {
         spng_plte plte{};
-        plte.n_entries = (uint32_t)spec.palette.size() / 3;
+        plte.n_entries = (uint32_t)shape.palette.size() / 3;
         for (uint32_t i = 0; i < plte.n_entries; ++i)
-            plte.entries[i] = {spec.palette[3 * i], spec.palette[3 * i + 1], spec.palette[3 * i + 2], 255};
+            plte.entries[i] = {shape.palette[3 * i], shape.palette[3 * i + 1], shape.palette[3 * i + 2], 255};
         if (ret == 0) ret = spng_set_plte(ctx, &plte);
     }
-    if (!spec.alpha.empty()) {
+    if (!shape.alpha.empty()) {
         spng_trns trns{};
-        trns.n_type3_entries = (uint32_t)spec.alpha.size();
-        for (size_t i = 0; i < spec.alpha.size(); ++i) trns.type3_alpha[i] = spec.alpha[i];
+        trns.n_type3_entries = (uint32_t)shape.alpha.size();
+        for (size_t i = 0; i < shape.alpha.size(); ++i) trns.type3_alpha[i] = shape.alpha[i];
         if (ret == 0) ret = spng_set_trns(ctx, &trns);
     }
-    if (ret == 0) ret = spng_encode_image(ctx, spec.rows.data(), spec.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    if (ret == 0) ret = spng_encode_image(ctx, shape.rows.data(), shape.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     size_t length = 0;
     uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
     spng_ctx_free(ctx);
@@ -94,11 +94,11 @@ inline Bytes make_png(const PngSpec& spec) {
 
 // An RGBA PNG of width x height pixels, 4 bytes each.
 inline Bytes make_rgba_png(uint32_t width, uint32_t height, const Bytes& rgba) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rows = rgba;
-    return make_png(spec);
+    PngShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.rows = rgba;
+    return make_png(shape);
 }
 
 // What an STI file holds, as the round trip must keep it: header size,
