@@ -52,8 +52,7 @@ void write_table(uint8_t* table, const StiPagesInput* in) {
 
 }  // namespace
 
-int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error,
-                    size_t errorCapacity) {
+int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity) {
     *out = nullptr;
     *outSize = 0;
 

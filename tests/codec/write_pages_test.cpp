@@ -69,7 +69,10 @@ TEST(StiEncodePage, StreamsAreTheWritersOwn) {
         Bytes indices;
         Bytes stream;
     } const cases[] = {
-        {"worked example", 6, 2, {0, 0, 5, 7, 0, 0, 9, 9, 9, 9, 9, 9},
+        {"worked example",
+         6,
+         2,
+         {0, 0, 5, 7, 0, 0, 9, 9, 9, 9, 9, 9},
          {0x82, 0x02, 0x05, 0x07, 0x82, 0x00, 0x06, 0x09, 0x09, 0x09, 0x09, 0x09, 0x09, 0x00}},
         {"width 0: one end-of-row per row", 0, 3, {}, {0x00, 0x00, 0x00}},
         {"height 0: nothing", 4, 0, {}, {}},
@@ -153,7 +156,8 @@ TEST(StiWritePages, PagesComeBackThroughTheParser) {
     }
     for (size_t i = 0; i < streams.size(); ++i) {
         const Page& s = shapes[i];
-        pages.push_back({s.preserved1, s.preserved2, s.height, s.width, streams[i].data(), (uint32_t)streams[i].size()});
+        pages.push_back(
+            {s.preserved1, s.preserved2, s.height, s.width, streams[i].data(), (uint32_t)streams[i].size()});
     }
     const Bytes palette = sti_test::test_palette();
     StiPagesInput in{palette.data(), pages.data(), (uint32_t)pages.size(), nullptr, 0, 31, 17};
@@ -218,14 +222,22 @@ TEST(StiWritePages, RefusesWhatCannotBeWritten) {
         StiPagesInput input;
         const char* message;  // null: succeeds
     } const cases[] = {
-        {"header width 0", {palette.data(), &one, 1, nullptr, 0, 0, 5}, "Cannot write an STI with zero width or height."},
-        {"header height 0", {palette.data(), &one, 1, nullptr, 0, 5, 0}, "Cannot write an STI with zero width or height."},
+        {"header width 0",
+         {palette.data(), &one, 1, nullptr, 0, 0, 5},
+         "Cannot write an STI with zero width or height."},
+        {"header height 0",
+         {palette.data(), &one, 1, nullptr, 0, 5, 0},
+         "Cannot write an STI with zero width or height."},
         {"no palette", {nullptr, &one, 1, nullptr, 0, 1, 1}, "Missing palette or pixel data."},
         {"no pages array", {palette.data(), nullptr, 1, nullptr, 0, 1, 1}, "Missing palette or pixel data."},
-        {"application data without bytes", {palette.data(), &one, 1, nullptr, 4, 1, 1}, "Missing palette or pixel data."},
+        {"application data without bytes",
+         {palette.data(), &one, 1, nullptr, 4, 1, 1},
+         "Missing palette or pixel data."},
         {"stream without bytes", {palette.data(), missing, 2, nullptr, 0, 1, 1}, "Missing palette or pixel data."},
         {"no pages", {palette.data(), &one, 0, nullptr, 0, 1, 1}, "An STI needs at least one sub-image."},
-        {"65536 pages", {palette.data(), tooMany.data(), 65536, nullptr, 0, 1, 1}, "Too many sub-images for the STI format."},
+        {"65536 pages",
+         {palette.data(), tooMany.data(), 65536, nullptr, 0, 1, 1},
+         "Too many sub-images for the STI format."},
         {"65535 pages", {palette.data(), most.data(), 65535, nullptr, 0, 1, 1}, nullptr},
         {"past 4 GiB", {palette.data(), huge, 2, nullptr, 0, 1, 1}, "STI pixel data is too large for the format."},
     };

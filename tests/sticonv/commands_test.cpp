@@ -54,9 +54,9 @@ Bytes foreign_file() {
     b.addSub(130, 2, sti_test::etrle_encode(page2, 130, 2), 12, 13);
     b.addSub(0, 4, {0, 0, 0, 0});
     // page 0's rows split into short runs, the last end-of-row missing.
-    b.addSub(5, 3, {0x02, 9, 4, 0x81, 0x01, 9, 0x01, 1, 0x00, 0x82, 0x01, 255, 0x01, 9, 0x01, 9, 0x00,
-                    0x02, 4, 4, 0x80, 0x81, 0x02, 1, 2},
-           0xFFFD, 7);
+    b.addSub(5, 3, {0x02, 9,    4, 0x81, 0x01, 9, 0x01, 1,    0x00, 0x82, 0x01, 255, 0x01,
+                    9,    0x01, 9, 0x00, 0x02, 4, 4,    0x80, 0x81, 0x02, 1,    2},
+             0xFFFD, 7);
     b.appData = kAppData;
     return b.build();
 }
@@ -121,7 +121,8 @@ TEST(Export, WritesPagesManifestAndApplicationData) {
     EXPECT_EQ(manifest["width"], 640);
     EXPECT_EQ(manifest["appData"], "appdata.bin");
     EXPECT_EQ(manifest["palette"][9], json({4, 251, 28}));
-    EXPECT_EQ(manifest["pages"][0], json({{"png", "page-00000.png"}, {"width", 130}, {"height", 2}, {"x", 12}, {"y", 13}}));
+    EXPECT_EQ(manifest["pages"][0],
+              json({{"png", "page-00000.png"}, {"width", 130}, {"height", 2}, {"x", 12}, {"y", 13}}));
     EXPECT_EQ(manifest["pages"][1], json({{"png", nullptr}, {"width", 0}, {"height", 4}, {"x", 0}, {"y", 0}}));
     EXPECT_EQ(manifest["pages"][2]["x"], -3);
 
@@ -283,8 +284,7 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
          broken + "/page-00002.png: cannot open: No such file or directory"},
         {"not a PNG", breaking([&] { write_text(broken + "/page-00002.png", "GIF89a"); }), true, broken,
          sticonv::kExitRefused, broken + "/page-00002.png: not a PNG file"},
-        {"colour not in the palette",
-         breaking([&] {
+        {"colour not in the palette", breaking([&] {
              write_bytes(broken + "/page-00002.png", sticonv_test::make_rgba_png(2, 1, {0, 0, 0, 0, 1, 2, 3, 255}));
          }),
          true, broken, sticonv::kExitRefused,

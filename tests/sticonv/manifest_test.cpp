@@ -87,14 +87,26 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
         {"width not whole", [](json& j) { j["width"] = 1.5; }, "width must be an integer from 1 to 65535"},
         {"width as text", [](json& j) { j["width"] = "640"; }, "width must be an integer from 1 to 65535"},
         {"255 colours", [](json& j) { j["palette"].erase(255); }, "palette must be a list of 256 entries"},
-        {"a colour of two values", [](json& j) { j["palette"][7] = {1, 2}; },
+        {"a colour of two values",
+         [](json& j) {
+             j["palette"][7] = {1, 2};
+         },
          "palette[7] must be [red, green, blue], each 0 to 255"},
-        {"a value past 255", [](json& j) { j["palette"][7] = {1, 2, 256}; },
+        {"a value past 255",
+         [](json& j) {
+             j["palette"][7] = {1, 2, 256};
+         },
          "palette[7] must be [red, green, blue], each 0 to 255"},
-        {"a negative value", [](json& j) { j["palette"][0] = {-1, 2, 3}; },
+        {"a negative value",
+         [](json& j) {
+             j["palette"][0] = {-1, 2, 3};
+         },
          "palette[0] must be [red, green, blue], each 0 to 255"},
         {"no pages", [](json& j) { j["pages"] = json::array(); }, "pages must be a list of 1 to 65535 pages"},
-        {"65536 pages", [](json& j) { j["pages"] = json(65536, {{"height", 0}, {"width", 0}}); },
+        {"65536 pages",
+         [](json& j) {
+             j["pages"] = json(65536, {{"height", 0}, {"width", 0}});
+         },
          "pages must be a list of 1 to 65535 pages"},
         {"a page that is a number", [](json& j) { j["pages"][1] = 3; }, "pages[1] must be an object"},
         {"unknown page key", [](json& j) { j["pages"][1]["X"] = 3; }, "unknown key \"X\" in pages[1]"},

@@ -63,7 +63,8 @@ TEST(PngIo, ExportedRgbPngIs24Bit) {
     EXPECT_EQ(back.samples, (Bytes{1, 2, 3, 255, 250, 251, 252, 255}));
 }
 
-PngShape png_shape(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, const Bytes& rows, uint8_t interlace = 0) {
+PngShape png_shape(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, const Bytes& rows,
+                   uint8_t interlace = 0) {
     PngShape s;
     s.width = width;
     s.height = height;
@@ -86,14 +87,17 @@ TEST(PngIo, EveryKindReadsExactly) {
         Bytes samples;  // indices for indexed PNGs, else RGBA
     } const cases[] = {
         {"indexed 8-bit", png_shape(3, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 15, 7}), {0, 15, 7}},
-        {"indexed 4-bit, rows start on a byte", png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}),
+        {"indexed 4-bit, rows start on a byte",
+         png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}),
          {1, 15, 2, 3, 4, 5}},
         {"indexed 2-bit", png_shape(5, 1, SPNG_COLOR_TYPE_INDEXED, 2, {0x1B, 0x80}), {0, 1, 2, 3, 2}},
         {"indexed 1-bit", png_shape(9, 1, SPNG_COLOR_TYPE_INDEXED, 1, {0xA5, 0x80}), {1, 0, 1, 0, 0, 1, 0, 1, 1}},
-        {"indexed 4-bit interlaced", png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}, 1),
+        {"indexed 4-bit interlaced",
+         png_shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}, 1),
          {1, 15, 2, 3, 4, 5}},
         {"gray 8-bit", png_shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 200}), {0, 0, 0, 255, 200, 200, 200, 255}},
-        {"gray 4-bit spreads to 8", png_shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 4, {0xA3}),
+        {"gray 4-bit spreads to 8",
+         png_shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 4, {0xA3}),
          {170, 170, 170, 255, 51, 51, 51, 255}},
         {"gray and alpha", png_shape(1, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {9, 0}), {9, 9, 9, 0}},
         {"RGB", png_shape(1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3}), {1, 2, 3, 255}},

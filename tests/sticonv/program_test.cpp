@@ -36,7 +36,8 @@ TEST(Program, ExitCodesAndMessages) {
         {{"info", missing}, 3, "sticonv: " + missing + ": cannot open: No such file or directory\n"},
         {{"info", bad}, 1, "sticonv: " + bad + ": Not an STI file (missing STCI signature).\n"},
         {{"export", good, folder + "/out"}, 0, ""},
-        {{"export", good, folder + "/out"}, 1,
+        {{"export", good, folder + "/out"},
+         1,
          "sticonv: " + folder + "/out: already exists (use --force to write into it)\n"},
         {{"export", "--force", good, folder + "/out"}, 0, ""},
         {{"import", folder + "/out", folder + "/back.sti"}, 0, ""},
@@ -67,15 +68,16 @@ TEST(Program, InfoPrintsEveryPageWithSignedOffsets) {
     sticonv_test::write_bytes(folder + "/in.sti", b.build());
 
     ASSERT_EQ(run_sticonv({"info", folder + "/in.sti"}, folder, folder + "/info.txt").exitCode, 0);
-    EXPECT_EQ(read_text(folder + "/info.txt"), folder + "/in.sti\n"
-                                                        "  kind:        indexed ETRLE\n"
-                                                        "  flags:       0x28\n"
-                                                        "  header size: 640 x 480\n"
-                                                        "  pages:       2\n"
-                                                        "  app data:    3 bytes\n"
-                                                        "   page  width height  preserved1 preserved2       x       y\n"
-                                                        "      0      2      1       65511         12     -25      12\n"
-                                                        "      1      0      0           0          0       0       0\n");
+    const char* const lines =
+        "  kind:        indexed ETRLE\n"
+        "  flags:       0x28\n"
+        "  header size: 640 x 480\n"
+        "  pages:       2\n"
+        "  app data:    3 bytes\n"
+        "   page  width height  preserved1 preserved2       x       y\n"
+        "      0      2      1       65511         12     -25      12\n"
+        "      1      0      0           0          0       0       0\n";
+    EXPECT_EQ(read_text(folder + "/info.txt"), folder + "/in.sti\n" + lines);
 
     ASSERT_EQ(run_sticonv({"info", "--json", folder + "/in.sti"}, folder, folder + "/info.json").exitCode, 0);
     const nlohmann::json info = nlohmann::json::parse(read_text(folder + "/info.json"));
@@ -84,9 +86,13 @@ TEST(Program, InfoPrintsEveryPageWithSignedOffsets) {
     EXPECT_EQ(info["width"], 640);
     EXPECT_EQ(info["pageCount"], 2);
     EXPECT_EQ(info["appDataSize"], 3);
-    EXPECT_EQ(info["pages"][0],
-              nlohmann::json({{"index", 0}, {"width", 2}, {"height", 1}, {"preserved1", 65511}, {"preserved2", 12},
-                              {"x", -25}, {"y", 12}}));
+    EXPECT_EQ(info["pages"][0], nlohmann::json({{"index", 0},
+                                                {"width", 2},
+                                                {"height", 1},
+                                                {"preserved1", 65511},
+                                                {"preserved2", 12},
+                                                {"x", -25},
+                                                {"y", 12}}));
 }
 
 }  // namespace

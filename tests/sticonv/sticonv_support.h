@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 // An empty folder of the current test's own under the build's work folder.
 inline std::string test_folder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(STI_TEST_WORK_DIR) / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
+    const fs::path dir =
+        fs::path(STI_TEST_WORK_DIR) / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -39,7 +40,9 @@ inline void write_bytes(const std::string& path, const Bytes& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-inline void write_text(const std::string& path, const std::string& text) { write_bytes(path, Bytes(text.begin(), text.end())); }
+inline void write_text(const std::string& path, const std::string& text) {
+    write_bytes(path, Bytes(text.begin(), text.end()));
+}
 
 inline Bytes read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,7 +85,8 @@ inline Bytes make_png(const PngShape& shape) {
         for (size_t i = 0; i < shape.alpha.size(); ++i) trns.type3_alpha[i] = shape.alpha[i];
         if (ret == 0) ret = spng_set_trns(ctx, &trns);
     }
-    if (ret == 0) ret = spng_encode_image(ctx, shape.rows.data(), shape.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    if (ret == 0)
+        ret = spng_encode_image(ctx, shape.rows.data(), shape.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     size_t length = 0;
     uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
     spng_ctx_free(ctx);
@@ -111,8 +115,8 @@ struct StiContent {
         uint16_t width, height, preserved1, preserved2;
         Bytes indices;
         bool operator==(const Page& o) const {
-            return width == o.width && height == o.height && preserved1 == o.preserved1 &&
-                   preserved2 == o.preserved2 && indices == o.indices;
+            return width == o.width && height == o.height && preserved1 == o.preserved1 && preserved2 == o.preserved2 &&
+                   indices == o.indices;
         }
     };
     std::vector<Page> pages;

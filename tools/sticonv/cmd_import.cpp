@@ -63,15 +63,13 @@ bool load_page_png(const std::string& path, const uint8_t* palette, Bytes* indic
     return true;
 }
 
-bool encode_page(const std::string& dir, const Manifest& manifest, size_t index, PageStream* stream,
-                 Failure* failure) {
+bool encode_page(const std::string& dir, const Manifest& manifest, size_t index, PageStream* stream, Failure* failure) {
     const ManifestPage& page = manifest.pages[index];
     const std::string path = page.png.empty() ? join_path(dir, kManifestName) : join_path(dir, page.png);
     stream->width = page.width;
     stream->height = page.height;
     Bytes indices;
-    if (!page.png.empty() &&
-        !load_page_png(path, manifest.palette, &indices, &stream->width, &stream->height, failure))
+    if (!page.png.empty() && !load_page_png(path, manifest.palette, &indices, &stream->width, &stream->height, failure))
         return false;
     uint8_t* data = nullptr;
     char error[256] = "";
@@ -93,7 +91,7 @@ bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, 
     }
     // The manifest allows at most 65535 pages; the file reader at most
     // 2^32 - 1 bytes of application data.
-    StiPagesInput input{manifest.palette, pages.data(), (uint32_t)pages.size(), appData.data(),
+    StiPagesInput input{manifest.palette,         pages.data(),   (uint32_t)pages.size(), appData.data(),
                         (uint32_t)appData.size(), manifest.width, manifest.height};
     uint8_t* out = nullptr;
     char error[256] = "";

@@ -22,13 +22,18 @@ void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
     for (uint32_t i = 0; i < page_count(sti); ++i) {
         const PageEntry p = page_entry(sti, i);
-        pages.push_back({{"index", i}, {"width", p.width}, {"height", p.height}, {"preserved1", p.preserved1},
-                         {"preserved2", p.preserved2}, {"x", (int16_t)p.preserved1}, {"y", (int16_t)p.preserved2}});
+        pages.push_back({{"index", i},
+                         {"width", p.width},
+                         {"height", p.height},
+                         {"preserved1", p.preserved1},
+                         {"preserved2", p.preserved2},
+                         {"x", (int16_t)p.preserved1},
+                         {"y", (int16_t)p.preserved2}});
     }
-    const nlohmann::ordered_json info = {{"file", path},          {"kind", kind_name(sti.kind)},
-                                 {"flags", image.flags},  {"width", image.width},
-                                 {"height", image.height}, {"pageCount", page_count(sti)},
-                                 {"pages", pages},        {"appDataSize", image.appDataSize}};
+    const nlohmann::ordered_json info = {{"file", path},           {"kind", kind_name(sti.kind)},
+                                         {"flags", image.flags},   {"width", image.width},
+                                         {"height", image.height}, {"pageCount", page_count(sti)},
+                                         {"pages", pages},         {"appDataSize", image.appDataSize}};
     // Replace bytes of a path that is not UTF-8 rather than throw.
     out << info.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }

@@ -16,7 +16,8 @@ bool read_file(const std::string& path, uint64_t limit, Bytes* out, Failure* fai
     out->clear();
     uint8_t chunk[1 << 16];
     size_t n = 0;
-    while (out->size() < limit && (n = fread(chunk, 1, (size_t)std::min<uint64_t>(sizeof chunk, limit - out->size()), f)) > 0)
+    while (out->size() < limit &&
+           (n = fread(chunk, 1, (size_t)std::min<uint64_t>(sizeof chunk, limit - out->size()), f)) > 0)
         out->insert(out->end(), chunk, chunk + n);
     const bool tooLong = out->size() == limit && fgetc(f) != EOF;
     const bool failed = ferror(f) != 0;

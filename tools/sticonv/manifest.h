@@ -30,7 +30,7 @@
 namespace sticonv {
 
 struct ManifestPage {
-    std::string png;          // file name in the folder; empty for an empty page
+    std::string png;  // file name in the folder; empty for an empty page
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t preserved1 = 0;  // "x"
@@ -38,11 +38,11 @@ struct ManifestPage {
 };
 
 struct Manifest {
-    std::string kind;         // written by export, ignored by import
-    uint16_t width = 0;       // the header's size
+    std::string kind;    // written by export, ignored by import
+    uint16_t width = 0;  // the header's size
     uint16_t height = 0;
     uint8_t palette[768] = {};
-    std::string appData;      // file name of the application data; empty for none
+    std::string appData;  // file name of the application data; empty for none
     std::vector<ManifestPage> pages;
 };
 

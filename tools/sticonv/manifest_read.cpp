@@ -27,13 +27,13 @@ bool int_in_range(const json& value, int64_t low, int64_t high) {
 
 // Integer `key` of `object` within [low, high]. An absent key
 // leaves *value as it is when it is optional.
-bool read_int(const json& object, const char* key, const std::string& where, int64_t low, int64_t high,
-              bool optional, int64_t* value, std::string* error) {
+bool read_int(const json& object, const char* key, const std::string& where, int64_t low, int64_t high, bool optional,
+              int64_t* value, std::string* error) {
     const auto it = object.find(key);
     if (it == object.end()) return optional || refuse(error, where + key + " is missing");
     if (!int_in_range(*it, low, high))
-        return refuse(error, where + key + " must be an integer from " + std::to_string(low) + " to " +
-                                 std::to_string(high));
+        return refuse(error,
+                      where + key + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
     *value = it->get<int64_t>();
     return true;
 }

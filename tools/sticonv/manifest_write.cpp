@@ -12,8 +12,8 @@ std::string quoted(const std::string& text) { return nlohmann::json(text).dump()
 std::string page_line(const ManifestPage& page) {
     return "{\"png\": " + (page.png.empty() ? std::string("null") : quoted(page.png)) +
            ", \"width\": " + std::to_string(page.width) + ", \"height\": " + std::to_string(page.height) +
-           ", \"x\": " + std::to_string((int16_t)page.preserved1) + ", \"y\": " + std::to_string((int16_t)page.preserved2) +
-           "}";
+           ", \"x\": " + std::to_string((int16_t)page.preserved1) +
+           ", \"y\": " + std::to_string((int16_t)page.preserved2) + "}";
 }
 
 }  // namespace

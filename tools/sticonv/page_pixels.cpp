@@ -25,7 +25,8 @@ class ColourIndex {
 public:
     explicit ColourIndex(const uint8_t* palette) {
         // emplace keeps the first, lowest, index of a repeated colour.
-        for (int i = 1; i < 256; ++i) indexOf_.emplace(pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]), (uint8_t)i);
+        for (int i = 1; i < 256; ++i)
+            indexOf_.emplace(pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]), (uint8_t)i);
     }
 
     // 0 when the palette does not hold the colour.

@@ -10,8 +10,8 @@ namespace {
 
 // Encodes `size` bytes of rows in the IHDR's own layout; the palette and
 // tRNS chunks are written when given.
-bool encode_png(const spng_ihdr& ihdr, spng_plte* plte, spng_trns* trns, const uint8_t* pixels, size_t size,
-                Bytes* png, std::string* error) {
+bool encode_png(const spng_ihdr& ihdr, spng_plte* plte, spng_trns* trns, const uint8_t* pixels, size_t size, Bytes* png,
+                std::string* error) {
     SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
         *error = "out of memory";
