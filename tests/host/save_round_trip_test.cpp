@@ -196,7 +196,8 @@ TEST_F(SaveTest, SaveCommandRefusals) {
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--transparent-index", "3"}),
               2);
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/none.png", out}), 3);
-    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", dir + "/none.sti", out, "--page", "0"}), 1);
+    // A file that cannot be opened is the host's failure, as with open.
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", dir + "/none.sti", out, "--page", "0"}), 3);
 }
 
 // Every page of every real file: opened and saved unchanged, the file

@@ -121,8 +121,13 @@ int CommandEdit(Host& host, int argc, char** argv) {
         fprintf(stderr, "stihost: %s\n", error.c_str());
         return exitHostFailure;
     }
+    bool hostFailed = false;
     int16_t result = RunEdit(host, arguments.input, arguments.output, arguments.page,
-                             arguments.replacement != nullptr ? &png : nullptr, &error);
+                             arguments.replacement != nullptr ? &png : nullptr, &error, &hostFailed);
+    if (hostFailed) {
+        fprintf(stderr, "stihost: %s\n", error.c_str());
+        return exitHostFailure;
+    }
     if (result != noErr) {
         fprintf(stderr, "stihost: cannot edit %s into %s: %s (result %d)\n", arguments.input, arguments.output,
                 error.c_str(), result);

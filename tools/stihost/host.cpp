@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,11 +21,34 @@
 // program keeps the Host whose Call is running.
 static Host* g_activeHost = nullptr;
 
-static int16_t AdvanceStateProc() { return g_activeHost ? g_activeHost->AdvanceState() : (int16_t)hostBadExchange; }
-static void ProgressProc(int32_t done, int32_t total) {
-    if (g_activeHost) g_activeHost->Progress(done, total);
+// The host procedures run inside the module: nothing may unwind through it.
+// A failure to allocate is answered with `onFailure` and raised again once
+// the module has returned (Host::CallWith).
+template <typename Result, typename Body>
+static Result Guarded(Result onFailure, Body body) {
+    try {
+        return body();
+    } catch (const std::exception&) {
+        if (g_activeHost) g_activeHost->hostOutOfMemory = true;
+        return onFailure;
+    }
 }
-static Handle NewHandleProc(int32_t size) { return g_activeHost ? g_activeHost->NewHandle(size) : nullptr; }
+
+static int16_t AdvanceStateProc() {
+    if (g_activeHost == nullptr) return hostBadExchange;
+    return Guarded<int16_t>(memFullErr, [] { return g_activeHost->AdvanceState(); });
+}
+static void ProgressProc(int32_t done, int32_t total) {
+    if (g_activeHost == nullptr) return;
+    Guarded<int>(0, [&] {
+        g_activeHost->Progress(done, total);
+        return 0;
+    });
+}
+static Handle NewHandleProc(int32_t size) {
+    if (g_activeHost == nullptr) return nullptr;
+    return Guarded<Handle>(nullptr, [&] { return g_activeHost->NewHandle(size); });
+}
 static void DisposeHandleProc(Handle handle) {
     if (g_activeHost) g_activeHost->DisposeHandle(handle);
 }
@@ -177,8 +202,10 @@ int16_t Host::CallWith(int16_t selector, FormatRecord* recordPointer, intptr_t* 
     currentSelector = selector;
     // A value the module must overwrite.
     int16_t result = 0x7EEE;
+    hostOutOfMemory = false;
     entry_(selector, recordPointer, slotPointer, &result);
     g_activeHost = previous;
+    if (hostOutOfMemory) throw std::bad_alloc();
     return result;
 }
 

@@ -84,7 +84,9 @@ public:
 
     // Calls the entry with the host's record (the about record for About),
     // data slot and result and returns the result. While it runs this Host
-    // is the active one that the host procedures serve.
+    // is the active one that the host procedures serve. Throws
+    // std::bad_alloc, after the module has returned, when one of them could
+    // not allocate.
     int16_t Call(int16_t selector);
     // The same with pointers of the caller's choice (null-pointer cases).
     int16_t CallWith(int16_t selector, FormatRecord* record, intptr_t* slot);
@@ -157,6 +159,7 @@ public:
     std::vector<ProgressCall> progress;
     int advanceCalls = 0;
     std::string exchangeError;  // why advanceState refused, if it did
+    bool hostOutOfMemory = false;  // a host procedure could not allocate during the last call
     int16_t currentSelector = -1;
 
     // Host procedures, forwarded to the active Host.

@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,7 @@ void PrintHelp(FILE* to) {
             "2 bad command line, 3 the host failed (module, file or PNG).\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string modulePath;
     bool printLog = false;
     std::vector<char*> rest;
@@ -90,4 +90,19 @@ int main(int argc, char** argv) {
         for (const std::string& line : host.NewLogLines()) printf("log: %s\n", line.c_str());
     }
     return code;
+}
+
+}  // namespace
+
+// Nothing ends the program without a message: an allocation that fails
+// anywhere in the host ends the command with exit code 3.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("stihost: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "stihost: %s\n", e.what());
+    }
+    return exitHostFailure;
 }

@@ -6,21 +6,24 @@
 #include <windows.h>
 #endif
 
-void SetModuleEnvironment(const char* name, const char* value) {
+bool SetModuleEnvironment(const char* name, const char* value) {
 #ifdef _WIN32
-    SetEnvironmentVariableA(name, value);
+    // Removing a variable that is not there counts as done.
+    return SetEnvironmentVariableA(name, value) != 0 || (value == nullptr && GetLastError() == ERROR_ENVVAR_NOT_FOUND);
 #else
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
+    return (value != nullptr ? setenv(name, value, 1) : unsetenv(name)) == 0;
 #endif
 }
 
 int16_t OpenStiFile(Host& host, const std::string& path, const char* page, std::string* error, bool* hostFailed) {
-    if (page != nullptr) {
-        SetModuleEnvironment("STI_NO_UI", "1");
-        SetModuleEnvironment("STI_PAGE", page);
-    }
+    if (hostFailed != nullptr) *hostFailed = false;
     error->clear();
+    // Without the variables the module would open the page of its own choice.
+    if (page != nullptr && (!SetModuleEnvironment("STI_NO_UI", "1") || !SetModuleEnvironment("STI_PAGE", page))) {
+        *error = "cannot set the environment variables that name the page for the module";
+        if (hostFailed != nullptr) *hostFailed = true;
+        return formatCannotRead;
+    }
     // A new document has no transparency plane until the module names one.
     host.record.transparencyPlane = -1;
     int16_t failed = -1;

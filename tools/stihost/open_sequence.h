@@ -10,8 +10,8 @@
 
 // Sets (or, with a null value, removes) a variable in the environment the
 // module reads: the process environment the OS keeps, which is where
-// GetEnvironmentVariableA looks on Windows.
-void SetModuleEnvironment(const char* name, const char* value);
+// GetEnvironmentVariableA looks on Windows. False when that fails.
+bool SetModuleEnvironment(const char* name, const char* value);
 
 // Opens `path` through FilterFile, ReadPrepare, ReadStart, ReadContinue and
 // ReadFinish. With a page (not null) the module is told to skip the dialog
@@ -19,7 +19,8 @@ void SetModuleEnvironment(const char* name, const char* value);
 // The document and the revert handle stay in the Host for a later save.
 // Returns the module's result; on failure *error says why in words a user
 // understands (a cancelled dialog included) and *hostFailed (optional)
-// tells whether the host, not the module, failed (file not openable).
+// tells whether the host, not the module, failed (file not openable, the
+// page's variables not settable).
 int16_t OpenStiFile(Host& host, const std::string& path, const char* page, std::string* error,
                     bool* hostFailed = nullptr);
 

@@ -140,10 +140,20 @@ bool ReplacePixels(const PngImage& png, Document* document, std::string* error) 
 }
 
 int16_t RunEdit(Host& host, const std::string& input, const std::string& output, const char* page,
-                const PngImage* replacement, std::string* error) {
-    int16_t result = OpenStiFile(host, input, page, error);
-    if (result != noErr) return result;
-    if (replacement != nullptr && !ReplacePixels(*replacement, &host.document, error)) return formatCannotRead;
-    error->clear();
-    return host.RunSave(output, error);
+                const PngImage* replacement, std::string* error, bool* hostFailed) {
+    bool openFailed = false;
+    int16_t result = OpenStiFile(host, input, page, error, &openFailed);
+    bool failedHere = openFailed;
+    if (result == noErr && replacement != nullptr && !ReplacePixels(*replacement, &host.document, error)) {
+        failedHere = true;
+        result = formatCannotRead;
+    }
+    if (result == noErr) {
+        error->clear();
+        int16_t failed = -1;
+        result = host.RunSave(output, error, &failed);
+        failedHere = result != noErr && failed == -1;
+    }
+    if (hostFailed != nullptr) *hostFailed = failedHere;
+    return result;
 }

@@ -36,9 +36,9 @@ bool ReplacePixels(const PngImage& png, Document* document, std::string* error);
 // choice when `page` is null), puts `replacement` into the document when
 // there is one, and saves to `output` with the revert snapshot the open
 // left, as a user who opens, edits and saves does. Returns the first
-// non-zero result with a message; a host failure gives dskFulErr or
-// formatCannotRead with the host's reason.
+// non-zero result with a message; *hostFailed tells whether the host, not
+// the module, failed (a file, the environment or the replacement).
 int16_t RunEdit(Host& host, const std::string& input, const std::string& output, const char* page,
-                const PngImage* replacement, std::string* error);
+                const PngImage* replacement, std::string* error, bool* hostFailed = nullptr);
 
 #endif
