@@ -1,0 +1,482 @@
+// Saves a small document through the whole module as the editor does:
+// WritePrepare, WriteStart, WriteContinue and WriteFinish through
+// PluginMain into a memfd, with any bytes as the revert snapshot in
+// revertInfo (seeded with snapshots left by real opens).
+//
+// Input, byte by byte:
+//   0  kind: bits 0-2 the document (0, 1 grayscale; 2, 3 indexed; 4, 5 RGB;
+//      6 mode 4 and 7 RGB of 16 bits, both refused); bit 3 takes the size
+//      from the snapshot's width and height when both are 1..64; bit 4 makes
+//      the colour pixels palette picks (each byte picks an entry of the
+//      snapshot's palette, or of the colour table when the snapshot is
+//      shorter); bit 5 reads the pixel bytes as (run - 1, value) pairs;
+//      bit 6 leaves revertInfo null; bit 7 makes advanceState answer
+//      userCanceledErr at the exchange numbered by byte 7
+//   1  width - 1 (mod 64)             2  height - 1 (mod 64)
+//   3  planes (mod 6)                 4  transparencyPlane + 1 (mod 8)
+//   5  transparentIndex: (mod 4) -1, byte 6, 256 + byte 6, -2 - byte 6
+//   8  L, then L colour-table entries (red, green, blue); entry i of the
+//      rest is (i, 255 - i, 7i)
+//   then the snapshot's length (u24) and its bytes, then the pixels: plane
+//   by plane, rows top to bottom (picks stand for planes 0..2); pixels past
+//   the input are 0.
+//
+// Checks:
+// - a refused document gives errReportString with the module's message, no
+//   exchange and no file; a failing advanceState gives the host's code and
+//   no file; either way the slot is null at once;
+// - the exchanges: planes 0, 1, 2 (RGB) or 0 (grayscale, indexed), plus
+//   transparencyPlane when it lies above those and below planes, ascending,
+//   rows top to bottom, progress for each;
+// - otherwise the file parses, its page decodes, and:
+//   - the snapshot counts as valid when it passes LoadRevertSnapshot's
+//     checks (tag, version, the document's size, pixel count, page inside
+//     the table, every part inside the handle); its application data and
+//     header size then go into the file. It is used when moreover every
+//     table entry lies inside its stream block: then every other page keeps
+//     its table position, fields and stream bytes, and the page takes
+//     position `page`; otherwise the file has this one page;
+//   - indexed: the colour table is the palette and the indices are the
+//     document's, a transparentIndex k in 0..255 and every pixel whose
+//     transparency plane is 0 becoming index 0, k's entry and index
+//     trading places with 0's;
+//   - grayscale and RGB: the palette is the snapshot's when it is used;
+//     else (median cut) entry 0 is black and every other entry is black or
+//     within the per-channel range of the opaque pixels' colours. A pixel
+//     whose transparency plane is 0 gets index 0. An opaque pixel of colour
+//     c gets, in this order: its snapshot index r when a valid snapshot's
+//     index r has colour c in the written palette; 0 when the snapshot is
+//     used and entry 0 is c; the lowest entry 1..255 of colour c; else an
+//     entry 1..255 nearest to c by squared distance, the lowest among
+//     equals. So its written colour is c exactly when the palette holds c
+//     where those rules look;
+// - the revert handle is the host's: same handle, same bytes, every lock
+//   unlocked; no other handle is made.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "module_host.h"
+#include "sti/sti.h"
+
+using module_host::Bytes;
+using module_host::host;
+using module_host::require;
+
+namespace {
+
+// The reference mapping below scans the palette for every pixel; coverage
+// tracing of that harness code would cost more than the module's own work.
+#define UNTRACED __attribute__((no_sanitize("coverage")))
+
+const int32_t kLargestSide = 64;
+const uint32_t kSnapshotFixed = 812;
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+
+    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
+
+    // Up to n bytes, fewer when the input runs out.
+    const uint8_t* Take(size_t n, size_t* got) {
+        *got = size - pos < n ? size - pos : n;
+        const uint8_t* p = data + pos;
+        pos += *got;
+        return p;
+    }
+};
+
+// The pixel bytes: plain, or (run - 1, value) pairs; 0 past the input.
+struct PixelStream {
+    Reader& in;
+    bool runs;
+    uint32_t left = 0;
+    uint8_t value = 0;
+
+    uint8_t Next() {
+        if (!runs) return in.Byte();
+        if (left == 0) {
+            if (in.size - in.pos < 2) return 0;
+            left = 1u + in.Byte();
+            value = in.Byte();
+        }
+        --left;
+        return value;
+    }
+};
+
+uint32_t U32(const uint8_t* at) {
+    return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+}
+
+uint16_t U16(const uint8_t* at) { return (uint16_t)(at[0] | (at[1] << 8)); }
+
+bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// The document as the input describes it.
+struct Document {
+    int16_t mode;
+    int16_t depth;
+    int32_t width;
+    int32_t height;
+    int16_t planes;
+    int32_t transparencyPlane;
+    int32_t transparentIndex;
+    uint8_t lut[768];
+    bool hasSnapshot;
+    const uint8_t* snapshot;
+    size_t snapshotSize;
+    int32_t failAt;
+    std::vector<int32_t> order;  // the planes the module must ask for
+    int32_t maskPlane;           // -1 for none
+};
+
+// What LoadRevertSnapshot takes from the handle.
+struct Snapshot {
+    bool valid = false;  // every check passed: palette, app data, indices, page, header size are taken
+    bool used = false;   // valid and every entry inside the stream block: the table is taken too
+    const uint8_t* palette = nullptr;
+    uint32_t appDataSize = 0;
+    const uint8_t* appData = nullptr;
+    const uint8_t* indices = nullptr;
+    uint32_t count = 0;
+    uint32_t page = 0;
+    uint16_t headerWidth = 0;
+    uint16_t headerHeight = 0;
+    const uint8_t* table = nullptr;
+    const uint8_t* streams = nullptr;
+};
+
+Snapshot ReadSnapshot(const Document& d) {
+    Snapshot s;
+    const uint8_t* b = d.snapshot;
+    uint64_t size = d.snapshotSize;
+    if (!d.hasSnapshot || size < kSnapshotFixed || memcmp(b, "STRV", 4) != 0 || U32(b + 4) != 3) return s;
+    uint64_t pixels = (uint64_t)d.width * (uint64_t)d.height;
+    if (U32(b + 8) != (uint32_t)d.width || U32(b + 12) != (uint32_t)d.height || U32(b + 788) != pixels) return s;
+    uint32_t count = U32(b + 792), page = U32(b + 796), dataSize = U32(b + 808);
+    s.appDataSize = U32(b + 784);
+    if (count != 0 && page >= count) return s;
+    if (size < kSnapshotFixed + (uint64_t)s.appDataSize + pixels + 16 * (uint64_t)count + dataSize) return s;
+    s.valid = true;
+    s.palette = b + 16;
+    s.appData = b + kSnapshotFixed;
+    s.indices = s.appData + s.appDataSize;
+    s.table = s.indices + pixels;
+    s.streams = s.table + 16 * (size_t)count;
+    s.count = count;
+    s.page = page;
+    s.headerWidth = (uint16_t)U32(b + 800);
+    s.headerHeight = (uint16_t)U32(b + 804);
+    s.used = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = s.table + 16 * (size_t)i;
+        if ((uint64_t)U32(entry) + U32(entry + 4) > dataSize) s.used = false;
+    }
+    return s;
+}
+
+// Reads the document and fills the host's planes.
+Document ReadDocument(Reader& in) {
+    Document d;
+    const uint8_t kind = in.Byte();
+    const int16_t modes[8] = {plugInModeGrayScale, plugInModeGrayScale, plugInModeIndexedColor,
+                              plugInModeIndexedColor, plugInModeRGBColor, plugInModeRGBColor, 4, plugInModeRGBColor};
+    d.mode = modes[kind & 7];
+    d.depth = (kind & 7) == 7 ? 16 : 8;
+    d.width = 1 + in.Byte() % kLargestSide;
+    d.height = 1 + in.Byte() % kLargestSide;
+    d.planes = (int16_t)(in.Byte() % 6);
+    d.transparencyPlane = in.Byte() % 8 - 1;
+    const uint8_t indexKind = in.Byte() % 4, indexValue = in.Byte();
+    const int32_t indexChoices[4] = {-1, indexValue, 256 + indexValue, -2 - indexValue};
+    d.transparentIndex = indexChoices[indexKind];
+    const uint8_t failByte = in.Byte();
+    d.failAt = (kind & 0x80) ? failByte : -1;
+
+    for (int i = 0; i < 256; ++i) {
+        d.lut[3 * i] = (uint8_t)i;
+        d.lut[3 * i + 1] = (uint8_t)(255 - i);
+        d.lut[3 * i + 2] = (uint8_t)(7 * i);
+    }
+    size_t got = 0;
+    const uint8_t* given = in.Take(3 * (size_t)in.Byte(), &got);
+    memcpy(d.lut, given, got);
+
+    const size_t snapshotSize = in.Byte() | (in.Byte() << 8) | ((size_t)in.Byte() << 16);
+    d.snapshot = in.Take(snapshotSize, &d.snapshotSize);
+    d.hasSnapshot = (kind & 0x40) == 0;
+    if ((kind & 8) && d.snapshotSize >= 16) {
+        uint32_t w = U32(d.snapshot + 8), h = U32(d.snapshot + 12);
+        if (w >= 1 && w <= (uint32_t)kLargestSide && h >= 1 && h <= (uint32_t)kLargestSide) {
+            d.width = (int32_t)w;
+            d.height = (int32_t)h;
+        }
+    }
+
+    // The plane list the module must ask for.
+    const bool rgb = d.mode == plugInModeRGBColor;
+    const int32_t colourPlanes = rgb ? 3 : 1;
+    d.order.clear();
+    for (int32_t p = 0; p < colourPlanes; ++p) d.order.push_back(p);
+    const int32_t t = d.transparencyPlane;
+    d.maskPlane = t >= colourPlanes && t < d.planes ? t : -1;
+    if (d.maskPlane >= 0) d.order.push_back(d.maskPlane);
+
+    const int32_t planeCount = std::max<int32_t>({(int32_t)d.planes, colourPlanes, d.maskPlane + 1});
+    module_host::SetDocument(d.width, d.height, planeCount);
+    const size_t n = (size_t)d.width * (size_t)d.height;
+    PixelStream pixels{in, (kind & 0x20) != 0};
+    int32_t plane = 0;
+    if ((kind & 0x10) && d.mode != plugInModeIndexedColor) {
+        const uint8_t* pickFrom = d.snapshotSize >= 16 + 768 ? d.snapshot + 16 : d.lut;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* colour = pickFrom + 3 * pixels.Next();
+            for (int32_t c = 0; c < colourPlanes; ++c) module_host::PlaneRow(c, 0)[i] = colour[c];
+        }
+        plane = colourPlanes;
+    }
+    for (; plane < planeCount; ++plane) {
+        uint8_t* at = module_host::PlaneRow(plane, 0);
+        for (size_t i = 0; i < n; ++i) at[i] = pixels.Next();
+    }
+    return d;
+}
+
+void DescribeToHost(const Document& d) {
+    FormatRecord& r = host.record;
+    r.imageMode = d.mode;
+    r.imageSize.h = (int16_t)d.width;
+    r.imageSize.v = (int16_t)d.height;
+    r.depth = d.depth;
+    r.planes = d.planes;
+    r.transparencyPlane = d.transparencyPlane;
+    r.transparentIndex = d.transparentIndex;
+    for (int i = 0; i < 256; ++i) {
+        r.redLUT[i] = d.lut[3 * i];
+        r.greenLUT[i] = d.lut[3 * i + 1];
+        r.blueLUT[i] = d.lut[3 * i + 2];
+    }
+    r.revertInfo = d.hasSnapshot ? module_host::HandleWith(d.snapshot, d.snapshotSize) : nullptr;
+    host.order = d.order;
+    host.failAt = d.failAt;
+    host.failCode = userCanceledErr;
+}
+
+// The refusal WriteStart gives the document, or null.
+const char* Refusal(const Document& d) {
+    if (d.depth != 8) return "STI needs 8 Bits/Channel (Image > Mode)";
+    if (d.mode == 4) return "STI supports RGB, Indexed Color and Grayscale only";
+    return nullptr;
+}
+
+UNTRACED bool Opaque(const Document& d, size_t i) { return d.maskPlane < 0 || module_host::PlaneRow(d.maskPlane, 0)[i] != 0; }
+
+// The colour of pixel i, grey values as (g, g, g).
+UNTRACED void ColourOf(const Document& d, size_t i, uint8_t* colour) {
+    for (int c = 0; c < 3; ++c) colour[c] = module_host::PlaneRow(d.mode == plugInModeRGBColor ? c : 0, 0)[i];
+}
+
+// The indices and palette an indexed document is written with.
+UNTRACED void ExpectIndexed(const Document& d, Bytes* indices, uint8_t* palette) {
+    memcpy(palette, d.lut, 768);
+    const uint32_t k = (uint32_t)d.transparentIndex;
+    if (k != 0 && k <= 255) {
+        for (int c = 0; c < 3; ++c) std::swap(palette[c], palette[3 * k + c]);
+    }
+    const uint8_t* plane0 = module_host::PlaneRow(0, 0);
+    for (size_t i = 0; i < indices->size(); ++i) {
+        uint8_t index = plane0[i];
+        if (k <= 255 && index == k) index = 0;
+        else if (k <= 255 && index == 0) index = (uint8_t)k;
+        (*indices)[i] = Opaque(d, i) && index != 0 ? index : 0;
+    }
+}
+
+// Entry 0 black; every other entry black or inside the opaque colours' range.
+UNTRACED void CheckMedianCutPalette(const Document& d, const uint8_t* palette) {
+    uint8_t low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    uint8_t colour[3];
+    const size_t n = (size_t)d.width * (size_t)d.height;
+    for (size_t i = 0; i < n; ++i) {
+        if (!Opaque(d, i)) continue;
+        ColourOf(d, i, colour);
+        for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], colour[c]), high[c] = std::max(high[c], colour[c]);
+    }
+    const uint8_t black[3] = {0, 0, 0};
+    require(SameColour(palette, black), "a median-cut palette leaves entry 0 black");
+    for (int j = 1; j < 256; ++j) {
+        const uint8_t* e = palette + 3 * j;
+        bool inside = true;
+        for (int c = 0; c < 3; ++c) inside = inside && e[c] >= low[c] && e[c] <= high[c];
+        require(inside || SameColour(e, black), "median-cut entries are averages of opaque colours");
+    }
+}
+
+// Entries 1..255 as plain integers (lane j is entry j + 1), so that the
+// reference search below runs over whole vectors.
+struct Lanes {
+    int32_t r[255];
+    int32_t g[255];
+    int32_t b[255];
+};
+
+// The lowest entry 1..255 nearest to the colour. It reads only the lanes,
+// so it is left out of the address checks as well.
+UNTRACED __attribute__((no_sanitize("address"))) uint8_t Nearest(const Lanes& lanes, const uint8_t* colour) {
+    int32_t distance[255];
+    for (int j = 0; j < 255; ++j) {
+        int32_t dr = colour[0] - lanes.r[j], dg = colour[1] - lanes.g[j], db = colour[2] - lanes.b[j];
+        distance[j] = dr * dr + dg * dg + db * db;
+    }
+    int32_t least = distance[0];
+    for (int j = 1; j < 255; ++j) least = distance[j] < least ? distance[j] : least;
+    int j = 0;
+    while (distance[j] != least) ++j;
+    return (uint8_t)(j + 1);
+}
+
+// The indices a grayscale or RGB document is written with over `palette`.
+UNTRACED void ExpectColour(const Document& d, const Snapshot& s, const uint8_t* palette, Bytes* indices) {
+    // Entries 1..255 by colour, the lowest index first among equals.
+    std::vector<uint32_t> entries;
+    for (uint32_t j = 1; j < 256; ++j)
+        entries.push_back((uint32_t)palette[3 * j] << 24 | (uint32_t)palette[3 * j + 1] << 16 |
+                          (uint32_t)palette[3 * j + 2] << 8 | j);
+    std::sort(entries.begin(), entries.end());
+    Lanes lanes;
+    for (int j = 0; j < 255; ++j) {
+        lanes.r[j] = palette[3 * (j + 1)];
+        lanes.g[j] = palette[3 * (j + 1) + 1];
+        lanes.b[j] = palette[3 * (j + 1) + 2];
+    }
+    uint8_t colour[3];
+    for (size_t i = 0; i < indices->size(); ++i) {
+        uint8_t& index = (*indices)[i];
+        if (!Opaque(d, i)) {
+            index = 0;
+            continue;
+        }
+        ColourOf(d, i, colour);
+        if (s.valid && SameColour(palette + 3 * s.indices[i], colour)) {
+            index = s.indices[i];
+            continue;
+        }
+        if (s.used && SameColour(palette, colour)) {
+            index = 0;
+            continue;
+        }
+        uint32_t key = (uint32_t)colour[0] << 24 | (uint32_t)colour[1] << 16 | (uint32_t)colour[2] << 8;
+        auto found = std::lower_bound(entries.begin(), entries.end(), key);
+        if (found != entries.end() && (*found & 0xFFFFFF00u) == key) index = (uint8_t)(*found & 0xFF);
+        else index = Nearest(lanes, colour);
+    }
+}
+
+void CheckFile(const Document& d, const Snapshot& s) {
+    Bytes bytes = module_host::FileBytes();
+    StiImage image;
+    char error[256];
+    require(sti_parse(bytes.data(), bytes.size(), &image, error, sizeof error) == 1, "the written file parses");
+    const uint32_t count = s.used && s.count > 1 ? s.count : 1;
+    const uint32_t position = count > 1 ? s.page : 0;
+    const uint32_t appDataSize = s.valid ? s.appDataSize : 0;
+    require(image.subImageCount == count, "the file has the page and every kept page");
+    require(image.flags == (appDataSize != 0 ? 0x29u : 0x28u), "indexed ETRLE flags");
+    require(image.width == (s.valid && s.headerWidth != 0 ? s.headerWidth : d.width) &&
+                image.height == (s.valid && s.headerHeight != 0 ? s.headerHeight : d.height),
+            "the header size is the snapshot's, else the page's");
+    require(image.appDataSize == appDataSize &&
+                (appDataSize == 0 || memcmp(image.appData, s.appData, appDataSize) == 0),
+            "the application data is the snapshot's");
+    const StiSubImage& page = image.subImages[position];
+    require(page.width == d.width && page.height == d.height && page.preserved1 == 0 && page.preserved2 == 0,
+            "the page entry has the document's size");
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i == position) continue;
+        const uint8_t* kept = s.table + 16 * (size_t)i;
+        const StiSubImage& e = image.subImages[i];
+        require(e.dataLength == U32(kept + 4) && e.preserved1 == U16(kept + 8) && e.preserved2 == U16(kept + 10) &&
+                    e.height == U16(kept + 12) && e.width == U16(kept + 14),
+                "a kept page keeps its entry");
+        require(e.dataLength == 0 || memcmp(image.pixelData + e.dataOffset, s.streams + U32(kept), e.dataLength) == 0,
+                "a kept page keeps its stream");
+    }
+
+    const size_t n = (size_t)d.width * (size_t)d.height;
+    Bytes got(n), mask(n), want(n);
+    require(sti_decode_sub(&image, position, got.data(), mask.data(), error, sizeof error) == 1,
+            "the written page decodes");
+    if (d.mode == plugInModeIndexedColor) {
+        uint8_t palette[768];
+        ExpectIndexed(d, &want, palette);
+        require(memcmp(image.palette, palette, 768) == 0, "an indexed document's palette is its colour table");
+    } else {
+        if (s.used) require(memcmp(image.palette, s.palette, 768) == 0, "a used snapshot gives the palette");
+        else CheckMedianCutPalette(d, image.palette);
+        ExpectColour(d, s, image.palette, &want);
+    }
+    require(got == want, "the written indices follow the mapping rules");
+    sti_free(&image);
+}
+
+void Save(const Document& d) {
+    const Snapshot s = ReadSnapshot(d);
+    intptr_t slot = 0;
+    require(module_host::Call(selectorWritePrepare, &slot) == noErr && host.record.maxData == 0, "WritePrepare");
+    const int16_t result = module_host::Call(selectorWriteStart, &slot);
+    require(host.record.data == nullptr, "data is null after WriteStart");
+    const char* refusal = Refusal(d);
+    const bool hostFails = d.failAt >= 0 && d.failAt < module_host::ExpectedExchanges();
+    if (refusal != nullptr || hostFails) {
+        if (refusal != nullptr) {
+            module_host::RequireReported(result, refusal, "a refused document answers errReportString");
+            require(host.exchanges == 0, "a refused document is not read");
+        } else {
+            require(result == userCanceledErr && host.exchanges == d.failAt + 1, "a host failure ends the save");
+        }
+        require(slot == 0, "a failed save releases the State");
+        require(module_host::FileBytes().empty(), "a failed save writes nothing");
+        return;
+    }
+    require(result == noErr, "WriteStart succeeds");
+    require(slot != 0 && host.exchanges == module_host::ExpectedExchanges(), "every row is exchanged");
+    require(module_host::Call(selectorWriteContinue, &slot) == noErr && slot != 0, "WriteContinue");
+    require(module_host::Call(selectorWriteFinish, &slot) == noErr && slot == 0, "WriteFinish releases the State");
+    CheckFile(d, s);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    module_host::SetUpEnvironment();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    module_host::ResetHost();
+    Reader in{data, size, 0};
+    const Document d = ReadDocument(in);
+    DescribeToHost(d);
+    Handle revert = host.record.revertInfo;
+    module_host::PutFile(nullptr, 0);
+    Save(d);
+
+    require(host.record.revertInfo == revert, "the revert handle stays the host's");
+    require(module_host::handles.live == (revert != nullptr ? 1 : 0), "no handle is made by a save");
+    require(module_host::handles.locks == module_host::handles.unlocks, "every lock has its unlock");
+    if (revert != nullptr) {
+        const module_host::Block& block = module_host::BlockOf(revert);
+        require((size_t)block.size == d.snapshotSize &&
+                    (d.snapshotSize == 0 || memcmp(block.bytes, d.snapshot, d.snapshotSize) == 0),
+                "the snapshot is only read");
+        module_host::DisposeHandle(revert);
+    }
+    return 0;
+}

@@ -1,0 +1,313 @@
+// Writes the seed inputs of fuzz_open (corpus/open) and fuzz_save
+// (corpus/save) from files our builder makes. The save seeds carry revert
+// snapshots left by real opens of those files through the module, so the
+// fuzzer starts from snapshots that are used. Built in the fuzz tree; run
+// by hand:  make_module_seeds fuzz/corpus
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "module_host.h"
+#include "sti_builder.h"
+
+using module_host::Bytes;
+using module_host::host;
+using module_host::require;
+using sti_test::StiBuilder;
+
+namespace {
+
+std::string outDir;
+
+void WriteSeed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    std::string path = outDir + "/" + target + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    require(f != nullptr, "seed file can be created");
+    require(fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fclose(f) == 0, "seed file written");
+}
+
+Bytes Sprite(uint16_t w, uint16_t h, uint32_t seed, int colours) {
+    Bytes page((size_t)w * h);
+    for (size_t i = 0; i < page.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        page[i] = (seed >> 16) % 3 == 0 ? 0 : (uint8_t)(1 + (seed >> 8) % colours);
+    }
+    return page;
+}
+
+// Entries 1..15 grey, the others the builder's pattern; entry 0 black.
+Bytes MixedPalette() {
+    Bytes p = sti_test::test_palette();
+    for (int i = 0; i < 16; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = (uint8_t)(17 * i);
+    return p;
+}
+
+Bytes FiveFrames() {
+    StiBuilder b;
+    b.palette = MixedPalette();
+    b.width = 640;
+    b.height = 480;
+    b.addPage(6, 4, Sprite(6, 4, 1, 15));
+    b.addPage(9, 5, Sprite(9, 5, 2, 40));
+    b.addSub(0, 0, {});
+    b.addPage(140, 2, Sprite(140, 2, 3, 200));  // runs longer than 127
+    b.addEntry(b.table[0].dataOffset, b.table[0].dataLength, 6, 4);  // shares page 0's bytes
+    // Sprite offsets, different on every page.
+    for (uint16_t i = 0; i < 5; ++i) {
+        b.table[i].preserved1 = (uint16_t)(0xFFE7 - i);
+        b.table[i].preserved2 = (uint16_t)(0xFFAD + 3 * i);
+    }
+    b.appData = {'a', 'p', 'p', 0, 1, 2, 3};
+    b.flags |= 1;
+    return b.build();
+}
+
+Bytes SinglePage() {
+    StiBuilder b;
+    b.palette = MixedPalette();
+    b.addPage(12, 8, Sprite(12, 8, 4, 12));
+    return b.build();
+}
+
+// ---- open seeds: the choice byte, then the file ----
+
+Bytes OpenInput(uint8_t choice, const Bytes& file) {
+    Bytes input{choice};
+    input.insert(input.end(), file.begin(), file.end());
+    return input;
+}
+
+void WriteOpenSeeds() {
+    const Bytes frames = FiveFrames();
+    WriteSeed("open", "frames_page_1", OpenInput(1, frames));
+    WriteSeed("open", "frames_empty_page_falls_back", OpenInput(2, frames));
+    WriteSeed("open", "frames_page_with_blank_and_sign", OpenInput(244, frames));
+    // 2^32 + 1 is out of range; read with a wrap it would name page 1.
+    WriteSeed("open", "frames_page_past_int32", OpenInput(251, frames));
+    WriteSeed("open", "frames_page_unset", OpenInput(240, frames));
+    WriteSeed("open", "single_page", OpenInput(0, SinglePage()));
+    WriteSeed("open", "uncompressed", OpenInput(0, StiBuilder::uncompressed(5, 3, Sprite(5, 3, 5, 9)).build()));
+    WriteSeed("open", "rgb565", OpenInput(0, StiBuilder::rgb(2, 2, {0x0000, 0xFFFF, 0xF800, 0x07E0}).build()));
+    WriteSeed("open", "empty_file", Bytes{0});
+    {
+        StiBuilder b;
+        b.addSub(0, 3, {});
+        b.addSub(4, 0, {});
+        WriteSeed("open", "no_page_with_a_size", OpenInput(1, b.build()));
+    }
+    {
+        StiBuilder b;
+        b.addSub(30001, 1, {0x00});
+        WriteSeed("open", "page_too_wide", OpenInput(0, b.build()));
+    }
+    {
+        StiBuilder b;
+        b.addSub(3, 3, {0x01, 0x07, 0x00});
+        WriteSeed("open", "stream_ends_early", OpenInput(0, b.build()));
+    }
+    {
+        StiBuilder b;
+        b.addPage(3, 2, Sprite(3, 2, 6, 5));
+        b.table[0].dataLength += 1;
+        WriteSeed("open", "entry_past_pixels", OpenInput(0, b.build()));
+    }
+}
+
+// ---- save seeds ----
+
+// The snapshot an open of `file` at `page` leaves in revertInfo.
+Bytes SnapshotOf(const Bytes& file, int page) {
+    module_host::ResetHost();
+    module_host::PutFile(file.data(), file.size());
+    setenv("STI_PAGE", std::to_string(page).c_str(), 1);
+    intptr_t slot = 0;
+    require(module_host::Call(selectorReadPrepare, &slot) == noErr, "ReadPrepare");
+    require(module_host::Call(selectorReadStart, &slot) == noErr, "the seed file opens");
+    require(module_host::Call(selectorReadFinish, &slot) == noErr, "ReadFinish");
+    const module_host::Block& block = module_host::BlockOf(host.record.revertInfo);
+    Bytes snapshot(block.bytes, block.bytes + block.size);
+    module_host::DisposeHandle(host.record.revertInfo);
+    return snapshot;
+}
+
+// One save input, in fuzz_save.cpp's layout.
+struct SaveInput {
+    uint8_t kind = 4;  // RGB
+    uint8_t width = 1;
+    uint8_t height = 1;
+    uint8_t planes = 3;
+    int transparencyPlane = -1;
+    uint8_t indexKind = 0;  // transparentIndex -1
+    uint8_t indexValue = 0;
+    uint8_t failAt = 0;
+    Bytes lut;  // L entries
+    Bytes snapshot;
+    Bytes pixels;
+
+    Bytes Encode() const {
+        Bytes out{kind,
+                  (uint8_t)(width - 1),
+                  (uint8_t)(height - 1),
+                  planes,
+                  (uint8_t)(transparencyPlane + 1),
+                  indexKind,
+                  indexValue,
+                  failAt,
+                  (uint8_t)(lut.size() / 3)};
+        out.insert(out.end(), lut.begin(), lut.end());
+        size_t n = snapshot.size();
+        out.push_back((uint8_t)n);
+        out.push_back((uint8_t)(n >> 8));
+        out.push_back((uint8_t)(n >> 16));
+        out.insert(out.end(), snapshot.begin(), snapshot.end());
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    }
+};
+
+enum : uint8_t {
+    kGray = 0,
+    kIndexed = 2,
+    kRgb = 4,
+    kRefusedMode = 6,
+    kSizeFromSnapshot = 8,
+    kPicks = 0x10,
+    kRuns = 0x20,
+    kNoHandle = 0x40,
+    kHostFails = 0x80,
+};
+
+uint32_t U32(const Bytes& b, size_t at) { return sti_test::get_u32(b, at); }
+
+// The indices a snapshot holds for its page.
+Bytes SnapshotIndices(const Bytes& snapshot) {
+    size_t start = 812 + U32(snapshot, 784);
+    return Bytes(snapshot.begin() + start, snapshot.begin() + start + U32(snapshot, 788));
+}
+
+// A document as an open leaves it: palette picks of the page's indices,
+// then a fourth plane all opaque.
+SaveInput Reopened(const Bytes& snapshot, uint8_t mode) {
+    SaveInput s;
+    s.kind = mode | kPicks | kSizeFromSnapshot;
+    // Grey and indexed documents carry their transparency in plane 1.
+    s.planes = mode == kRgb ? 4 : 2;
+    s.transparencyPlane = mode == kRgb ? 3 : 1;
+    s.snapshot = snapshot;
+    s.pixels = SnapshotIndices(snapshot);
+    s.pixels.resize(2 * s.pixels.size(), 255);
+    return s;
+}
+
+void WriteSaveSeeds() {
+    const Bytes frames = FiveFrames();
+    const Bytes page1 = SnapshotOf(frames, 1);
+    const Bytes single = SnapshotOf(SinglePage(), 0);
+
+    WriteSeed("save", "reopened_page_1_unchanged", Reopened(page1, kRgb).Encode());
+    WriteSeed("save", "reopened_single_page_unchanged", Reopened(single, kRgb).Encode());
+    WriteSeed("save", "reopened_as_grey", Reopened(single, kGray).Encode());
+    {
+        // Some pixels painted in a new colour, some in entry 0's, some cleared.
+        SaveInput s = Reopened(page1, kRgb);
+        s.kind &= ~kPicks;
+        const size_t n = s.pixels.size() / 2;
+        const Bytes indices = SnapshotIndices(page1);
+        Bytes planes(4 * n, 255);
+        for (size_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) planes[c * n + i] = page1[16 + 3 * indices[i] + c];
+        }
+        planes[0] = 1, planes[n] = 2, planes[2 * n] = 3;
+        planes[1] = planes[n + 1] = planes[2 * n + 1] = 0;
+        planes[3 * n + 2] = 0;
+        s.pixels = planes;
+        WriteSeed("save", "reopened_page_1_edited", s.Encode());
+    }
+    {
+        SaveInput s = Reopened(page1, kIndexed);
+        s.kind = kIndexed | kSizeFromSnapshot;
+        s.indexKind = 1;
+        s.indexValue = 5;
+        WriteSeed("save", "reopened_as_indexed_transparent_5", s.Encode());
+    }
+    {
+        // The snapshot of another size is not used.
+        SaveInput s = Reopened(page1, kRgb);
+        s.kind &= ~kSizeFromSnapshot;
+        s.width = 8;
+        s.height = 5;
+        WriteSeed("save", "resized_snapshot_unused", s.Encode());
+    }
+    {
+        // Every check passes but an entry's bytes lie past the stream block.
+        SaveInput s = Reopened(page1, kRgb);
+        size_t table = 812 + U32(page1, 784) + U32(page1, 788);
+        sti_test::put_u32(s.snapshot, table + 4, U32(page1, 808) + 1);
+        WriteSeed("save", "snapshot_entry_past_streams", s.Encode());
+    }
+    {
+        SaveInput s;
+        s.kind = kRgb | kNoHandle;
+        s.width = 16;
+        s.height = 16;
+        s.planes = 4;
+        s.transparencyPlane = 3;
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 256; ++i) s.pixels.push_back(c == 3 ? (i % 7 == 0 ? 0 : 255) : (uint8_t)(i * (c + 3)));
+        WriteSeed("save", "new_rgb_median_cut", s.Encode());
+    }
+    {
+        // Plane 3 of a 3-plane document is no transparency plane.
+        SaveInput s = Reopened(single, kRgb);
+        s.planes = 3;
+        WriteSeed("save", "transparency_plane_past_the_planes", s.Encode());
+    }
+    {
+        SaveInput s;
+        s.kind = kGray | kNoHandle | kRuns;
+        s.width = 40;
+        s.height = 3;
+        s.planes = 2;
+        s.transparencyPlane = 1;
+        s.pixels = {30, 0, 30, 128, 59, 255, 119, 0, 119, 255};
+        WriteSeed("save", "new_grey_runs", s.Encode());
+    }
+    {
+        SaveInput s;
+        s.kind = kIndexed | kNoHandle;
+        s.width = 5;
+        s.height = 2;
+        s.planes = 1;
+        s.indexKind = 2;  // 300: no transparent index
+        s.lut = {1, 2, 3, 4, 5, 6};
+        s.pixels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        WriteSeed("save", "new_indexed_without_transparent_index", s.Encode());
+    }
+    {
+        SaveInput s = Reopened(single, kRgb);
+        s.kind |= kHostFails;
+        s.failAt = 20;
+        WriteSeed("save", "host_fails_midway", s.Encode());
+    }
+    {
+        SaveInput s;
+        s.kind = kRefusedMode;
+        WriteSeed("save", "refused_mode", s.Encode());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_module_seeds CORPUS_DIR\n");
+        return 2;
+    }
+    outDir = argv[1];
+    module_host::SetUpEnvironment();
+    WriteOpenSeeds();
+    WriteSaveSeeds();
+    return 0;
+}
