@@ -26,12 +26,6 @@ namespace {
 
 class CommandResultsTest : public ModuleTest {
 protected:
-    Bytes Read(const std::string& path) {
-        Bytes bytes;
-        std::string error;
-        EXPECT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
-        return bytes;
-    }
     int Stihost(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--module", STI_MODULE_PATH});
         return RunHostProgram(arguments);
@@ -69,7 +63,7 @@ TEST_F(CommandResultsTest, IndexedSaveKeepsEveryOpaqueColourOpaque) {
         remove((dir + "/opaque.sti").c_str());
         ASSERT_EQ(Stihost(arguments), c.exit);
         if (c.exit != 0) continue;
-        Parsed out(Read(dir + "/opaque.sti"));
+        Parsed out(ReadBack(dir + "/opaque.sti"));
         ASSERT_TRUE(out.ok);
         Bytes page = out.Page(0);
         for (size_t i = 0; i < page.size(); ++i) {

@@ -44,6 +44,14 @@ protected:
         return path;
     }
 
+    // A file's bytes (a failed read fails the test).
+    std::vector<uint8_t> ReadBack(const std::string& path) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
+        return bytes;
+    }
+
     bool SlotHoldsState() const { return host.slot != 0 && memcmp((const void*)host.slot, "STPL", 4) == 0; }
 
     Host host;

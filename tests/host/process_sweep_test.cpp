@@ -19,7 +19,6 @@
 extern char** environ;
 
 using sti_test::Bytes;
-using sti_test::StiBuilder;
 
 namespace {
 
@@ -95,18 +94,6 @@ protected:
     }
 };
 
-// Five pages with application data; page 2 is 4 x 3.
-Bytes FivePages() {
-    StiBuilder b;
-    b.addPage(3, 2, Bytes{1, 2, 3, 4, 5, 6});
-    b.addPage(2, 2, Bytes{7, 0, 0, 7});
-    b.addPage(4, 3, Bytes{9, 4, 12, 0, 1, 2, 3, 5, 0, 0, 200, 201});
-    b.addSub(0, 0, {});
-    b.addPage(3, 1, Bytes{200, 201, 202});
-    b.appData = {'A', 'P', 'P'};
-    return b.build();
-}
-
 // A 5 x 4 RGBA picture, some pixels transparent.
 std::string WritePicture(const std::string& path) {
     PngImage png;
@@ -122,7 +109,7 @@ std::string WritePicture(const std::string& path) {
 }
 
 TEST_F(ProcessSweep, OpenSaveAndEditEndCleanlyAtEveryAllocation) {
-    std::string sprite = WriteFile("five.sti", FivePages());
+    std::string sprite = WriteFile("five.sti", sti_test::five_page_sprite());
     std::string picture = WritePicture(dir + "/picture.png");
     struct Case {
         const char* name;

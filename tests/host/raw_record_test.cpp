@@ -302,13 +302,6 @@ protected:
         return result;
     }
 
-    Bytes ReadOut(const std::string& path) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
-        return bytes;
-    }
-
     RawHost raw;
     uint8_t initial[kRecordSize];
     uint8_t initialSuite[kSuiteSize];
@@ -406,7 +399,7 @@ TEST_F(RawRecordTest, SaveAfterOpenKeepsEveryOtherPage) {
     ASSERT_EQ(Save(out), noErr) << raw.Message() << raw.exchangeError;
     Bytes expected = three.page1;
     expected[1] = 40;
-    sti_test::ExpectPageReplaced(three.file, ReadOut(out), 1, expected);
+    sti_test::ExpectPageReplaced(three.file, ReadBack(out), 1, expected);
     EXPECT_EQ(raw.liveHandles, 1);  // the snapshot stays the host's
     ExpectOnlyOwnMembersWritten();
 }
@@ -426,7 +419,7 @@ TEST_F(RawRecordTest, SaveOfNewDocumentsReadsModeLutsAndTransparency) {
     memcpy(initial, raw.record, sizeof initial);
     ASSERT_EQ(Save(dir + "/rgb.sti"), noErr) << raw.Message() << raw.exchangeError;
     {
-        sti_test::Parsed out(ReadOut(dir + "/rgb.sti"));
+        sti_test::Parsed out(ReadBack(dir + "/rgb.sti"));
         ASSERT_TRUE(out.ok);
         ASSERT_EQ(out.image.subImageCount, 1u);
         Bytes page = out.Page(0);
@@ -455,7 +448,7 @@ TEST_F(RawRecordTest, SaveOfNewDocumentsReadsModeLutsAndTransparency) {
     Put<int32_t>(raw.record, kTransparencyPlane, -1);
     memcpy(initial, raw.record, sizeof initial);
     ASSERT_EQ(Save(dir + "/indexed.sti"), noErr) << raw.Message() << raw.exchangeError;
-    sti_test::Parsed out(ReadOut(dir + "/indexed.sti"));
+    sti_test::Parsed out(ReadBack(dir + "/indexed.sti"));
     ASSERT_TRUE(out.ok);
     Bytes page = out.Page(0);
     for (size_t i = 0; i < 6; ++i) {

@@ -52,12 +52,6 @@ struct FivePages {
 
 class SaveTest : public ModuleTest {
 protected:
-    Bytes Read(const std::string& path) {
-        Bytes bytes;
-        std::string error;
-        EXPECT_TRUE(ReadFileBytes(path, &bytes, &error)) << error;
-        return bytes;
-    }
 
     bool LogHas(const std::string& text) {
         std::string log = host.LogBytes();
@@ -78,7 +72,7 @@ TEST_F(SaveTest, UnchangedPageKeepsTheWholeFile) {
     std::string input = WriteFile("five.sti", five.file);
     std::string error;
     ASSERT_EQ(RunEdit(host, input, dir + "/out.sti", "2", nullptr, &error), 0) << error;
-    Bytes out = Read(dir + "/out.sti");
+    Bytes out = ReadBack(dir + "/out.sti");
     ExpectPageReplaced(five.file, out, 2, five.page2);
     EXPECT_TRUE(LogHas("WriteStart palette source=revertInfo unchanged=8/8\r\n"));
     EXPECT_TRUE(LogHas("bytes, write ok=1, pages=5\r\n"));
@@ -86,7 +80,7 @@ TEST_F(SaveTest, UnchangedPageKeepsTheWholeFile) {
 
     // The command line does the same.
     ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/cli.sti", "--page", "2"}), 0);
-    EXPECT_EQ(Read(dir + "/cli.sti"), out);
+    EXPECT_EQ(ReadBack(dir + "/cli.sti"), out);
 }
 
 TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
@@ -98,11 +92,11 @@ TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
     Paint(1, 1, 101, 155, 188);  // nearest: entry 100 (100, 155, 188)
     *host.document.Sample(3, 1, 3) = 0;  // transparent
     ASSERT_EQ(host.RunSave(dir + "/painted.sti", &error), 0) << error;
-    ExpectPageReplaced(five.file, Read(dir + "/painted.sti"), 2, Bytes{9, 0, 12, 0, 4, 100, 3, 0});
+    ExpectPageReplaced(five.file, ReadBack(dir + "/painted.sti"), 2, Bytes{9, 0, 12, 0, 4, 100, 3, 0});
     EXPECT_TRUE(LogHas("WriteStart palette source=revertInfo unchanged=4/8\r\n"));
     // A second save of the same document starts from the same snapshot.
     ASSERT_EQ(host.RunSave(dir + "/again.sti", &error), 0) << error;
-    EXPECT_EQ(Read(dir + "/again.sti"), Read(dir + "/painted.sti"));
+    EXPECT_EQ(ReadBack(dir + "/again.sti"), ReadBack(dir + "/painted.sti"));
 }
 
 TEST_F(SaveTest, ResizedCanvasGivesASinglePageFile) {
@@ -120,7 +114,7 @@ TEST_F(SaveTest, ResizedCanvasGivesASinglePageFile) {
     ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/resized.sti", "--page", "2",
                               "--replace", dir + "/bigger.png"}),
               0);
-    Parsed out(Read(dir + "/resized.sti"));
+    Parsed out(ReadBack(dir + "/resized.sti"));
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.image.subImageCount, 1u);
     EXPECT_EQ(out.image.appDataSize, 0u);
@@ -158,7 +152,7 @@ TEST_F(SaveTest, SaveCommandBuildsEachKindOfDocument) {
                                               "--mode", c.mode};
         if (c.transparentIndex) arguments.insert(arguments.end(), {"--transparent-index", c.transparentIndex});
         ASSERT_EQ(RunHostProgram(arguments), 0);
-        Parsed out(Read(dir + "/out.sti"));
+        Parsed out(ReadBack(dir + "/out.sti"));
         ASSERT_TRUE(out.ok);
         ASSERT_EQ(out.image.subImageCount, 1u);
         Bytes page = out.Page(0);
@@ -177,7 +171,7 @@ TEST_F(SaveTest, SaveCommandBuildsEachKindOfDocument) {
     }
     // The transparent index traded places with entry 0: colours went to the
     // entries after it, 0 and 7 swapped, so red (entry 0 of the table) is 7.
-    Parsed swapped(Read(dir + "/out.sti"));
+    Parsed swapped(ReadBack(dir + "/out.sti"));
     EXPECT_EQ(swapped.Page(0)[0], 7);
 }
 
@@ -210,7 +204,7 @@ TEST_F(SaveTest, RealFilesSurviveAnUnchangedSave) {
         std::string name = entry.path().filename().string();
         if (name.size() < 4 || (name.substr(name.size() - 4) != ".sti" && name.substr(name.size() - 4) != ".STI"))
             continue;
-        Bytes file = Read(entry.path().string());
+        Bytes file = ReadBack(entry.path().string());
         Parsed in(file);
         if (!in.ok || (in.image.flags & (STI_INDEXED | STI_ETRLE | STI_RGB)) != (STI_INDEXED | STI_ETRLE)) continue;
         for (uint32_t page = 0; page < in.image.subImageCount; ++page) {
@@ -221,7 +215,7 @@ TEST_F(SaveTest, RealFilesSurviveAnUnchangedSave) {
             std::string pageText = std::to_string(page);
             ASSERT_EQ(RunEdit(host, entry.path().string(), dir + "/real.sti", pageText.c_str(), nullptr, &error), 0)
                 << error;
-            ExpectPageReplaced(file, Read(dir + "/real.sti"), page, in.Page(page));
+            ExpectPageReplaced(file, ReadBack(dir + "/real.sti"), page, in.Page(page));
             ++saved;
         }
     }

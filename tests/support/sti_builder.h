@@ -236,6 +236,21 @@ struct StiBuilder {
     }
 };
 
+// A five-page sprite with application data: page 2 is 4 x 3 with
+// transparent pixels, page 3 is empty.
+inline Bytes five_page_sprite() {
+    StiBuilder b;
+    b.addPage(3, 2, Bytes{1, 2, 3, 4, 5, 6});
+    b.addPage(2, 2, Bytes{7, 0, 0, 7});
+    b.addPage(4, 3, Bytes{9, 4, 12, 0, 1, 2, 3, 5, 0, 0, 200, 201});
+    b.addSub(0, 0, {});
+    b.addPage(3, 1, Bytes{200, 201, 202});
+    b.appData = {'A', 'P', 'P', 0, 7};
+    b.width = 640;
+    b.height = 480;
+    return b.build();
+}
+
 }  // namespace sti_test
 
 #endif

@@ -48,20 +48,6 @@ int16_t RunSelectors(TestRecord& t, std::initializer_list<int16_t> selectors, in
 
 Bytes HandleBytes(Handle h) { return h == nullptr ? Bytes() : Block(h)->bytes; }
 
-// Five pages with application data; page 2 is the 4 x 3 one opened.
-Bytes FivePages() {
-    StiBuilder b;
-    b.addPage(3, 2, Bytes{1, 2, 3, 4, 5, 6});
-    b.addPage(2, 2, Bytes{7, 0, 0, 7});
-    b.addPage(4, 3, Bytes{9, 4, 12, 0, 1, 2, 3, 5, 0, 0, 200, 201});
-    b.addSub(0, 0, {});
-    b.addPage(3, 1, Bytes{200, 201, 202});
-    b.appData = {'A', 'P', 'P', 0, 7};
-    b.width = 640;
-    b.height = 480;
-    return b.build();
-}
-
 class AllocSweep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,7 +166,7 @@ protected:
 };
 
 TEST_F(AllocSweep, OpenOfAMultiPageFile) {
-    const Bytes file = FivePages();
+    const Bytes file = sti_test::five_page_sprite();
     long points = Sweep([](TestRecord&) {}, [&](TestRecord& t) { return Open(t, file); }, false);
     RecordProperty("points", (int)points);
     EXPECT_GT(points, 5);
@@ -228,7 +214,7 @@ TEST_F(AllocSweep, SaveOfANewIndexedDocument) {
 // Page 2 of the five opened (nothing failing), one pixel painted, then
 // saved with the snapshot: the other four pages are carried over.
 TEST_F(AllocSweep, EditWithTheSnapshotAndKeptPages) {
-    const Bytes file = FivePages();
+    const Bytes file = sti_test::five_page_sprite();
     Document opened;
     long points = Sweep(
         [&](TestRecord& t) {
