@@ -15,25 +15,10 @@
 
 #include <vector>
 
+#include "fuzz_input.h"
 #include "sti/sti.h"
 
 namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-
-    uint8_t byte() { return pos < size ? data[pos++] : 0; }
-
-    // Up to n bytes, fewer when the input runs out.
-    const uint8_t* take(size_t n, size_t* got) {
-        *got = size - pos < n ? size - pos : n;
-        const uint8_t* p = data + pos;
-        pos += *got;
-        return p;
-    }
-};
 
 void check(bool ok, const char* what) {
     if (ok) return;

@@ -60,6 +60,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "module_host.h"
 #include "sti/sti.h"
 
@@ -76,22 +77,6 @@ namespace {
 const int32_t kLargestSide = 64;
 const uint32_t kSnapshotFixed = 812;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-
-    uint8_t Byte() { return pos < size ? data[pos++] : 0; }
-
-    // Up to n bytes, fewer when the input runs out.
-    const uint8_t* Take(size_t n, size_t* got) {
-        *got = size - pos < n ? size - pos : n;
-        const uint8_t* p = data + pos;
-        pos += *got;
-        return p;
-    }
-};
-
 // The pixel bytes: plain, or (run - 1, value) pairs; 0 past the input.
 struct PixelStream {
     Reader& in;
@@ -100,11 +85,11 @@ struct PixelStream {
     uint8_t value = 0;
 
     uint8_t Next() {
-        if (!runs) return in.Byte();
+        if (!runs) return in.byte();
         if (left == 0) {
             if (in.size - in.pos < 2) return 0;
-            left = 1u + in.Byte();
-            value = in.Byte();
+            left = 1u + in.byte();
+            value = in.byte();
         }
         --left;
         return value;
@@ -185,19 +170,19 @@ Snapshot ReadSnapshot(const Document& d) {
 // Reads the document and fills the host's planes.
 Document ReadDocument(Reader& in) {
     Document d;
-    const uint8_t kind = in.Byte();
+    const uint8_t kind = in.byte();
     const int16_t modes[8] = {plugInModeGrayScale, plugInModeGrayScale, plugInModeIndexedColor,
                               plugInModeIndexedColor, plugInModeRGBColor, plugInModeRGBColor, 4, plugInModeRGBColor};
     d.mode = modes[kind & 7];
     d.depth = (kind & 7) == 7 ? 16 : 8;
-    d.width = 1 + in.Byte() % kLargestSide;
-    d.height = 1 + in.Byte() % kLargestSide;
-    d.planes = (int16_t)(in.Byte() % 6);
-    d.transparencyPlane = in.Byte() % 8 - 1;
-    const uint8_t indexKind = in.Byte() % 4, indexValue = in.Byte();
+    d.width = 1 + in.byte() % kLargestSide;
+    d.height = 1 + in.byte() % kLargestSide;
+    d.planes = (int16_t)(in.byte() % 6);
+    d.transparencyPlane = in.byte() % 8 - 1;
+    const uint8_t indexKind = in.byte() % 4, indexValue = in.byte();
     const int32_t indexChoices[4] = {-1, indexValue, 256 + indexValue, -2 - indexValue};
     d.transparentIndex = indexChoices[indexKind];
-    const uint8_t failByte = in.Byte();
+    const uint8_t failByte = in.byte();
     d.failAt = (kind & 0x80) ? failByte : -1;
 
     for (int i = 0; i < 256; ++i) {
@@ -206,11 +191,13 @@ Document ReadDocument(Reader& in) {
         d.lut[3 * i + 2] = (uint8_t)(7 * i);
     }
     size_t got = 0;
-    const uint8_t* given = in.Take(3 * (size_t)in.Byte(), &got);
+    const uint8_t* given = in.take(3 * (size_t)in.byte(), &got);
     memcpy(d.lut, given, got);
 
-    const size_t snapshotSize = in.Byte() | (in.Byte() << 8) | ((size_t)in.Byte() << 16);
-    d.snapshot = in.Take(snapshotSize, &d.snapshotSize);
+    size_t snapshotSize = in.byte();
+    snapshotSize |= (size_t)in.byte() << 8;
+    snapshotSize |= (size_t)in.byte() << 16;
+    d.snapshot = in.take(snapshotSize, &d.snapshotSize);
     d.hasSnapshot = (kind & 0x40) == 0;
     if ((kind & 8) && d.snapshotSize >= 16) {
         uint32_t w = U32(d.snapshot + 8), h = U32(d.snapshot + 12);

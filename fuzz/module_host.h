@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "handle_procs.h"
 #include "plugin/host_api.h"
 
 namespace module_host {
@@ -70,10 +71,6 @@ inline char* Lock(Handle h, Boolean) {
 }
 
 inline void Unlock(Handle) { ++handles.unlocks; }
-
-inline OSErr SetSize(Handle, int32_t) { return memFullErr; }
-
-inline void RecoverSpace(int32_t) {}
 
 inline Handle HandleWith(const uint8_t* bytes, size_t size) {
     Handle h = NewHandle((int32_t)size);
@@ -136,18 +133,7 @@ inline void Progress(int32_t done, int32_t total) {
 inline void ResetHost() {
     memset(&host.record, 0, sizeof host.record);
     memset(host.message, 0, sizeof host.message);
-    HandleProcs& p = host.procs;
-    p = HandleProcs{};
-    p.handleProcsVersion = 1;
-    p.numHandleProcs = 8;
-    p.newProc = NewHandle;
-    p.disposeProc = DisposeHandle;
-    p.getSizeProc = GetSize;
-    p.setSizeProc = SetSize;
-    p.lockProc = Lock;
-    p.unlockProc = Unlock;
-    p.recoverSpaceProc = RecoverSpace;
-    p.disposeRegularHandleProc = DisposeHandle;
+    host.procs = sti_test::MakeHandleProcs(GetSize, Lock, Unlock);
     FormatRecord& r = host.record;
     r.hostSig = 0x3842494D;  // '8BIM'
     r.hostModes = supportsGrayScale | supportsIndexedColor | supportsRGBColor;
