@@ -1,14 +1,18 @@
 // Writing PNG files through stb on builds without libspng. stb holds the
 // whole picture and sizes its buffers with int arithmetic, so a picture
 // whose filtered rows pass 2^31 - 1 bytes is refused before anything is
-// written.
-#include <stb_image_write.h>
+// written. The file itself is written here, so that a short write is seen.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <vector>
 
 #include "host.h"
+
+// stb's encoder to memory (its own file writer ignores write errors).
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
+                                                int channels, int* length);
 
 bool SavePngRows(const std::string& path, int32_t width, int32_t height, int channels, const PngRowSource& source,
                  std::string* error) {
@@ -26,7 +30,17 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
     const size_t rowBytes = (size_t)width * (size_t)channels;
     std::vector<uint8_t> samples(rowBytes * (size_t)height);
     for (int32_t y = 0; y < height; ++y) source(y, samples.data() + (size_t)y * rowBytes);
-    if (!stbi_write_png(path.c_str(), width, height, channels, samples.data(), (int)rowBytes)) {
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(samples.data(), (int)rowBytes, width, height, channels, &length);
+    if (png == nullptr) {
+        *error = "cannot write PNG " + path + ": out of memory";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "wb");
+    bool written = file != nullptr && fwrite(png, 1, (size_t)length, file) == (size_t)length;
+    if (file != nullptr) written = fclose(file) == 0 && written;
+    free(png);
+    if (!written) {
         remove(path.c_str());
         *error = "cannot write PNG " + path;
         return false;
