@@ -12,7 +12,7 @@
 //      shorter); bit 5 reads the pixel bytes as (run - 1, value) pairs;
 //      bit 6 leaves revertInfo null; bit 7 makes advanceState answer
 //      userCanceledErr at the exchange numbered by byte 7
-//   1  width - 1 (mod 64)             2  height - 1 (mod 64)
+//   1  width: 1 + b * b / 1024        2  height: likewise (1..64)
 //   3  planes (mod 6)                 4  transparencyPlane + 1 (mod 8)
 //   5  transparentIndex: (mod 4) -1, byte 6, 256 + byte 6, -2 - byte 6
 //   8  L, then L colour-table entries (red, green, blue); entry i of the
@@ -70,9 +70,11 @@ using module_host::require;
 
 namespace {
 
-// The reference mapping below scans the palette for every pixel; coverage
-// tracing of that harness code would cost more than the module's own work.
-#define UNTRACED __attribute__((no_sanitize("coverage")))
+// The reference mapping below scans the palette for every pixel. Traced and
+// checked, that harness code would cost more than the module's own work;
+// it reads only the document, the parsed file and the checked snapshot,
+// within the sizes checked before, and its sums stay below 2^18.
+#define UNTRACED __attribute__((no_sanitize("coverage", "address", "undefined")))
 
 const int32_t kLargestSide = 64;
 const uint32_t kSnapshotFixed = 812;
@@ -167,6 +169,11 @@ Snapshot ReadSnapshot(const Document& d) {
     return s;
 }
 
+// A side of 1..64 from a byte. The square makes small documents the most
+// frequent: the nearest-colour search costs the module most of a run, per
+// pixel, and small pages reach the same paths. Every side stays reachable.
+int32_t Side(uint8_t b) { return 1 + (int32_t)b * b / 1024; }
+
 // Reads the document and fills the host's planes.
 Document ReadDocument(Reader& in) {
     Document d;
@@ -175,8 +182,8 @@ Document ReadDocument(Reader& in) {
                               plugInModeIndexedColor, plugInModeRGBColor, plugInModeRGBColor, 4, plugInModeRGBColor};
     d.mode = modes[kind & 7];
     d.depth = (kind & 7) == 7 ? 16 : 8;
-    d.width = 1 + in.byte() % kLargestSide;
-    d.height = 1 + in.byte() % kLargestSide;
+    d.width = Side(in.byte());
+    d.height = Side(in.byte());
     d.planes = (int16_t)(in.byte() % 6);
     d.transparencyPlane = in.byte() % 8 - 1;
     const uint8_t indexKind = in.byte() % 4, indexValue = in.byte();
@@ -314,9 +321,8 @@ struct Lanes {
     int32_t b[255];
 };
 
-// The lowest entry 1..255 nearest to the colour. It reads only the lanes,
-// so it is left out of the address checks as well.
-UNTRACED __attribute__((no_sanitize("address"))) uint8_t Nearest(const Lanes& lanes, const uint8_t* colour) {
+// The lowest entry 1..255 nearest to the colour.
+UNTRACED uint8_t Nearest(const Lanes& lanes, const uint8_t* colour) {
     int32_t distance[255];
     for (int j = 0; j < 255; ++j) {
         int32_t dr = colour[0] - lanes.r[j], dg = colour[1] - lanes.g[j], db = colour[2] - lanes.b[j];
@@ -360,8 +366,13 @@ UNTRACED void ExpectColour(const Document& d, const Snapshot& s, const uint8_t* 
             continue;
         }
         uint32_t key = (uint32_t)colour[0] << 24 | (uint32_t)colour[1] << 16 | (uint32_t)colour[2] << 8;
-        auto found = std::lower_bound(entries.begin(), entries.end(), key);
-        if (found != entries.end() && (*found & 0xFFFFFF00u) == key) index = (uint8_t)(*found & 0xFF);
+        size_t low = 0, high = entries.size();  // the first entry not below the key
+        while (low < high) {
+            size_t middle = (low + high) / 2;
+            if (entries[middle] < key) low = middle + 1;
+            else high = middle;
+        }
+        if (low < entries.size() && (entries[low] & 0xFFFFFF00u) == key) index = (uint8_t)(entries[low] & 0xFF);
         else index = Nearest(lanes, colour);
     }
 }

@@ -146,10 +146,17 @@ struct SaveInput {
     Bytes snapshot;
     Bytes pixels;
 
+    // The byte fuzz_save reads as the side s.
+    static uint8_t SideByte(int s) {
+        int b = 0;
+        while (1 + b * b / 1024 != s) ++b;
+        return (uint8_t)b;
+    }
+
     Bytes Encode() const {
         Bytes out{kind,
-                  (uint8_t)(width - 1),
-                  (uint8_t)(height - 1),
+                  SideByte(width),
+                  SideByte(height),
                   planes,
                   (uint8_t)(transparencyPlane + 1),
                   indexKind,
