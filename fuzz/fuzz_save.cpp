@@ -15,6 +15,7 @@
 //   1  width: 1 + b * b / 1024        2  height: likewise (1..64)
 //   3  planes (mod 6)                 4  transparencyPlane + 1 (mod 8)
 //   5  transparentIndex: (mod 4) -1, byte 6, 256 + byte 6, -2 - byte 6
+//   6  the value byte 5 uses        7  the exchange that fails (bit 7)
 //   8  L, then L colour-table entries (red, green, blue); entry i of the
 //      rest is (i, 255 - i, 7i)
 //   then the snapshot's length (u24) and its bytes, then the pixels: plane
