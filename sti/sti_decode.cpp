@@ -8,6 +8,7 @@
 namespace {
 
 const char* const ROW_TOO_WIDE = "STI ETRLE row is wider than its sub-image.";
+const char* const STREAM_ENDED = "STI ETRLE stream ended before the last row.";
 
 // Sets 16 mask bytes to 1 where the value is non-zero. Results go through
 // a local block, so the compiler needs no alias check and emits a compare
@@ -25,101 +26,126 @@ void mask_from_indices(const uint8_t* indices, uint8_t* mask, size_t n) {
     for (; k < n; ++k) mask[k] = (uint8_t)(indices[k] != 0);
 }
 
-// Zeroes columns [from, to) of one row of both planes.
-inline void clear_span(uint8_t* indices, uint8_t* mask, size_t from, size_t to) {
-    if (to > from) {
-        memset(indices + from, 0, to - from);
-        memset(mask + from, 0, to - from);
-    }
+// Zeroes indices [from, to); an empty page may come with null planes.
+inline void zero_span(uint8_t* indices, size_t from, size_t to) {
+    if (to > from) memset(indices + from, 0, to - from);
 }
 
-// Writes 16 pixels of a run: the stream bytes for a literal (select 0xFF),
-// zeros for a transparent run (select 0x00), and their mask. Fixed-size and
-// branch-free, so the compiler turns it into a few vector instructions.
-inline void put_chunk16(uint8_t* indices, uint8_t* mask, const uint8_t* source, uint8_t select) {
-    uint8_t chunk[16], m[16];
-    for (int k = 0; k < 16; ++k) chunk[k] = (uint8_t)(source[k] & select);
-    for (int k = 0; k < 16; ++k) m[k] = (uint8_t)(chunk[k] != 0);
-    memcpy(indices, chunk, 16);
-    memcpy(mask, m, 16);
-}
+// Whole 16-pixel chunks of indices: stream bytes, or zeros.
+inline void copy_chunk16(uint8_t* indices, const uint8_t* source) { memcpy(indices, source, 16); }
 
-// A run takes the fast path when its whole-chunk writes stay inside the row
-// and its reads inside the stream: 32 bytes beyond the run cover the
-// rounding of n up to whole chunks (n + 15) and the two-chunk minimum.
-const uint32_t CHUNK_SLACK = 32;
-const size_t STREAM_SLACK = 0x7F + CHUNK_SLACK;
+inline void zero_chunk16(uint8_t* indices) { memset(indices, 0, 16); }
+
+// The fast path writes a run of n >= 1 pixels as whole chunks, at least two
+// (runs of up to 32 take no branch on their length), so up to CHUNK_SLACK
+// pixels past the run, and reads a literal's chunks as far past it in the
+// stream. It is taken while both stay inside their buffers. What lies past
+// the run is overwritten by the next run or the row's end, and a run near
+// its row's end only writes into rows still to come: every pixel before the
+// current position always holds its final value. Masks are made a row at a
+// time, from the finished row.
+const size_t CHUNK_SLACK = 31;
 
 // Decodes one ETRLE stream of width x height pixels in one forward pass.
-// The result equals zero-filling both planes first and then writing every
-// literal. Instead, each pixel of a row before `written` holds its final
-// value; pixels from `written` on may hold scratch bytes of a whole-chunk
-// write and are overwritten by a later run or the zero fill of the row's
-// end. Returns null on success or the failure's message (the planes then
+// Positions are offsets into the planes, which hold the page's rows back to
+// back. Returns null on success or the failure's message (the planes then
 // hold a partial picture that callers discard).
 const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, uint32_t height, uint8_t* indices,
                          uint8_t* mask) {
     if (height == 0) return nullptr;
+    // Two u16 factors: the page's size fits 32 bits.
+    const size_t total = (size_t)width * height;
+    // A run of n >= 1 pixels from `at` is fast when at + n <= fastEnd and
+    // its bytes in the stream end by streamFastEnd.
+    const size_t pageFastEnd = total > CHUNK_SLACK ? total - CHUNK_SLACK : 0;
+    const size_t streamFastEnd = length > CHUNK_SLACK ? length - CHUNK_SLACK : 0;
     size_t pos = 0;
+    size_t at = 0;
+    size_t rowEnd = width;
     uint32_t row = 0;
-    // Column counters are 64-bit: a stream of at most 2^32 bytes adds at
-    // most 127 per byte, far below 2^64, so runs past the width are caught.
-    uint64_t column = 0;
-    uint64_t written = 0;
-    uint8_t* rowIndices = indices;
-    uint8_t* rowMask = mask;
-    if (length != 0) {
+    for (;;) {
+        // Whole chunks may reach past the row's end unless the page ends
+        // within CHUNK_SLACK pixels of it.
+        const bool roomAfterRow = rowEnd + CHUNK_SLACK <= total;
+        const size_t fastEnd = roomAfterRow ? rowEnd : pageFastEnd;
         for (;;) {
-            uint8_t b = stream[pos++];
-            size_t n = b & 0x7F;
-            if (b != 0 && column + n + CHUNK_SLACK <= width && length - pos >= STREAM_SLACK) {
-                // Neither run kind can fail or end the stream here; both are
-                // written the same way so the kind costs no branch.
-                uint8_t select = (uint8_t)(0u - (uint32_t)(b < 0x80));
-                clear_span(rowIndices, rowMask, (size_t)written, (size_t)column);
-                uint8_t* toIndices = rowIndices + column;
-                uint8_t* toMask = rowMask + column;
-                const uint8_t* from = stream + pos;
-                put_chunk16(toIndices, toMask, from, select);
-                put_chunk16(toIndices + 16, toMask + 16, from + 16, select);
-                for (size_t k = 32; k < n; k += 16) put_chunk16(toIndices + k, toMask + k, from + k, select);
-                pos += b < 0x80 ? n : 0;  // a select the compiler keeps off the branch predictor
-                column += n;
-                written = column;
-            } else if (b == 0) {
-                if (column > width) return ROW_TOO_WIDE;
-                clear_span(rowIndices, rowMask, (size_t)written, width);
-                written = width;
-                if (pos == length) break;
-                if (++row == height) return nullptr;  // bytes after the last row are ignored
-                rowIndices += width;
-                rowMask += width;
-                column = written = 0;
-            } else if (b & 0x80) {
-                // Transparent pixels keep the zero fill written before the
-                // next literal or at the row's end.
-                column += n;
-                if (pos == length) {
-                    if (column > width) return ROW_TOO_WIDE;
-                    break;
+            if (pos == length) {
+                // The stream ended inside `row`: it must be the last one.
+                if (at > rowEnd) return ROW_TOO_WIDE;
+                if ((uint64_t)row + 1 < height) return STREAM_ENDED;
+                zero_span(indices, at, rowEnd);
+                mask_from_indices(indices + rowEnd - width, mask + rowEnd - width, width);
+                return nullptr;
+            }
+            uint8_t b = stream[pos];
+            // Runs on the fast path, one after another; each ends at least
+            // CHUNK_SLACK bytes before the stream does, so the next control
+            // byte is there. An end of row, or 0x80, goes the careful way.
+            // Where the next control byte lies depends on this one: for a
+            // literal that is b itself, one step shorter than b & 0x7F.
+            for (;;) {
+                if (b & 0x80) {
+                    const size_t n = b & 0x7F;
+                    if (n == 0 || at + n > fastEnd || pos + 1 > streamFastEnd) break;
+                    zero_chunk16(indices + at);
+                    zero_chunk16(indices + at + 16);
+                    for (size_t k = 32; k < n; k += 16) zero_chunk16(indices + at + k);
+                    at += n;
+                    pos += 1;
+                } else {
+                    const size_t n = b;
+                    if (n == 0 || at + n > fastEnd || pos + 1 + n > streamFastEnd) break;
+                    const uint8_t* from = stream + pos + 1;
+                    copy_chunk16(indices + at, from);
+                    copy_chunk16(indices + at + 16, from + 16);
+                    for (size_t k = 32; k < n; k += 16) copy_chunk16(indices + at + k, from + k);
+                    at += n;
+                    pos += 1 + n;
+                }
+                b = stream[pos];
+            }
+            // One control byte by the rules alone.
+            ++pos;
+            const size_t n = b & 0x7F;
+            if (b == 0) break;
+            if (b & 0x80) {
+                // A run past the row's end is refused at the row's end or the
+                // stream's, after any failure of the bytes between; until
+                // then the position stays one past the row's end.
+                if (at + n <= rowEnd) {
+                    zero_span(indices, at, at + n);
+                    at += n;
+                } else {
+                    at = rowEnd + 1;
                 }
             } else {
                 if (length - pos < n) return "STI ETRLE literal run is truncated.";
-                if (column + n > width) return ROW_TOO_WIDE;
-                clear_span(rowIndices, rowMask, (size_t)written, (size_t)column);
-                memcpy(rowIndices + column, stream + pos, n);
-                mask_from_indices(stream + pos, rowMask + column, n);
+                if (at + n > rowEnd) return ROW_TOO_WIDE;
+                memcpy(indices + at, stream + pos, n);
                 pos += n;
-                column += n;
-                written = column;
-                if (pos == length) break;
+                at += n;
             }
         }
+        // End of row.
+        if (at > rowEnd) return ROW_TOO_WIDE;
+        const size_t rowStart = rowEnd - width;
+        if (roomAfterRow) {
+            // The mask's last chunk reads up to 15 bytes into the next row:
+            // zeros, not bytes the caller left there.
+            for (; at < rowEnd; at += 16) zero_chunk16(indices + at);
+            zero_chunk16(indices + rowEnd);
+            for (size_t k = rowStart; k < rowEnd; k += 16) mask_chunk16(indices + k, mask + k);
+        } else {
+            zero_span(indices, at, rowEnd);
+            mask_from_indices(indices + rowStart, mask + rowStart, width);
+        }
+        // A stream that ends with a row's end-of-row byte has no bytes for
+        // the next row; bytes after the last row are ignored.
+        if (pos == length) return (uint64_t)row + 1 < height ? STREAM_ENDED : nullptr;
+        if (++row == height) return nullptr;
+        at = rowEnd;
+        rowEnd += width;
     }
-    // The stream ended inside `row`: it must be the last one.
-    if ((uint64_t)row + 1 < height) return "STI ETRLE stream ended before the last row.";
-    clear_span(rowIndices, rowMask, (size_t)written, width);
-    return nullptr;
 }
 
 }  // namespace

@@ -275,6 +275,68 @@ TEST(DecodeSub, MatchesTheStraightforwardDecoderOnRandomStreams) {
     for (int n : outcomes) EXPECT_GT(n, 100) << "an outcome was hardly exercised";
 }
 
+// Pages big enough for the decoder's whole-chunk writes, from streams built
+// row by row: runs of every length up to 127 (so they start and end anywhere
+// in a 16-pixel chunk), literals holding index 0, rows ended early or bare
+// (a lone end-of-row byte), rows filled exactly, the odd 0x80 run or run past
+// the row's end, and every kind of ending (last end-of-row byte missing,
+// bytes after the last row, the stream cut anywhere). Width 1 and widths
+// around the chunk sizes put row and page ends at every offset.
+TEST(DecodeSub, MatchesTheStraightforwardDecoderOnLargerPages) {
+    std::mt19937 rng(20250611);
+    auto below = [&rng](uint32_t n) { return (uint32_t)(rng() % n); };
+    const uint16_t widths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 127, 128, 129, 255, 300};
+    int outcomes[4] = {};
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const uint16_t w = widths[below(sizeof widths / sizeof widths[0])];
+        const uint16_t h = (uint16_t)(1 + below(iteration % 4 == 0 ? 60 : 6));
+        const uint32_t longest = below(3) == 0 ? 127 : below(2) == 0 ? 40 : 8;
+        Bytes s;
+        const uint32_t rows = h + (below(8) == 0 ? 1 + below(2) : 0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const bool bare = below(10) == 0;
+            for (uint32_t x = 0; !bare && x < w;) {
+                const uint32_t left = w - x;
+                uint32_t n = below(6) == 0 ? left : 1 + below(longest);
+                if (n > 127) n = 127;
+                if (n > left && below(50) != 0) n = left;  // seldom past the row's end
+                if (below(40) == 0) break;                    // a row ended early
+                if (below(60) == 0) {
+                    s.push_back(0x80);
+                    continue;
+                }
+                if (below(2) == 0) {
+                    s.push_back((uint8_t)(0x80 | n));
+                } else {
+                    s.push_back((uint8_t)n);
+                    for (uint32_t k = 0; k < n; ++k) s.push_back(below(4) == 0 ? 0 : (uint8_t)(1 + below(255)));
+                }
+                x += n;
+            }
+            s.push_back(0x00);
+        }
+        const uint32_t ending = below(8);
+        if (ending == 0 && !s.empty()) s.pop_back();  // the last end-of-row byte missing
+        if (ending == 1) s.resize(below((uint32_t)s.size() + 1));
+        SCOPED_TRACE("iteration " + std::to_string(iteration) + ": " + std::to_string(w) + " x " + std::to_string(h));
+        Bytes refIndices((size_t)w * h), refMask((size_t)w * h);
+        const char* expected = reference_decode(s, w, h, refIndices.data(), refMask.data());
+        Decoded d = decode_stream(w, h, s);
+        if (expected != nullptr) {
+            ASSERT_EQ(d.ok, 0);
+            ASSERT_EQ(d.error, expected);
+            outcomes[expected == kWide ? 1 : expected == kTruncated ? 2 : 3]++;
+        } else {
+            ASSERT_EQ(d.ok, 1) << d.error;
+            ASSERT_EQ(d.indices, refIndices);
+            ASSERT_EQ(d.mask, refMask);
+            outcomes[0]++;
+        }
+    }
+    EXPECT_GT(outcomes[0], 1500) << "too few streams decoded";
+    for (int n : outcomes) EXPECT_GT(n, 30) << "an outcome was hardly exercised";
+}
+
 TEST(DecodeIndexed, DecodesThePrimarySubImage) {
     StiBuilder b;
     b.width = 640;
