@@ -75,7 +75,7 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     size_t unchanged = 0;
     for (size_t i = 0; i < mapping.count; ++i) {
         const uint8_t* p = mapping.rgb + 3 * i;
-        if (mapping.mask[i] == 0) {
+        if (mapping.mask != nullptr && mapping.mask[i] == 0) {
             indices[i] = 0;
             continue;
         }

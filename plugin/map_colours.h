@@ -8,14 +8,16 @@
 
 struct ColourMapping {
     const uint8_t* rgb;            // count x (R, G, B)
-    const uint8_t* mask;           // count bytes, 0 = transparent
+    const uint8_t* mask;           // count bytes, 0 = transparent; null when all are opaque
     const uint8_t* revertIndices;  // count indices the pixels had when opened, or null
     size_t count;
     const uint8_t* palette;        // 256 x (R, G, B)
     bool entryZeroIsTransparent;   // the palette came from the revert snapshot
 };
 
-// Fills `indices` (count bytes). Per pixel, the first rule that applies:
+// Fills `indices` (count bytes), which may be mapping.rgb itself: index i
+// is stored after pixel i is read, over a byte of a pixel already read.
+// Per pixel, the first rule that applies:
 // transparent -> 0; the revert index whose entry still has the pixel's
 // colour; the colour of entry 0 -> 0 when entryZeroIsTransparent; the
 // lowest entry 1..255 with exactly the colour; the nearest entry 1..255.

@@ -21,16 +21,34 @@ struct CutMemory {
     }
 };
 
+// Adds `length` pixels of one colour, R << 16 | G << 8 | B, to its bin.
+void AddPixels(Bin* bins, uint32_t colour, uint32_t length) {
+    const uint32_t r = colour >> 16, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    Bin& bin = bins[(r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3)];
+    bin.count += length;
+    bin.sumR += (uint64_t)r * length;
+    bin.sumG += (uint64_t)g * length;
+    bin.sumB += (uint64_t)b * length;
+}
+
+// Opaque pixels of one colour in a row (transparent ones between them
+// aside) go into their bin at once: in flat areas a pixel costs a compare,
+// not four additions in memory, each waiting for the one before.
 void FillHistogram(Bin* bins, const uint8_t* rgb, const uint8_t* mask, size_t count) {
+    uint32_t runColour = 0;
+    uint32_t runLength = 0;  // at most count, 30000 x 30000
     for (size_t i = 0; i < count; ++i) {
-        if (mask[i] == 0) continue;
+        if (mask != nullptr && mask[i] == 0) continue;
         const uint8_t* p = rgb + 3 * i;
-        Bin& bin = bins[(p[0] >> 3) * 1024 + (p[1] >> 3) * 32 + (p[2] >> 3)];
-        bin.count += 1;
-        bin.sumR += p[0];
-        bin.sumG += p[1];
-        bin.sumB += p[2];
+        const uint32_t colour = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        if (colour != runColour) {
+            AddPixels(bins, runColour, runLength);
+            runColour = colour;
+            runLength = 0;
+        }
+        runLength += 1;
     }
+    AddPixels(bins, runColour, runLength);
 }
 
 // The box with at least two bins and the largest count, the lowest number

@@ -6,7 +6,8 @@
 // and both matchers answer only with entries 1..255.
 //
 // All kernels work on plain buffers: pixels as R, G, B bytes, a mask of one
-// byte per pixel (0 = transparent), a palette of 256 x R, G, B.
+// byte per pixel (0 = transparent; null for a picture without transparency),
+// a palette of 256 x R, G, B.
 #ifndef PLUGIN_MEDIAN_CUT_H
 #define PLUGIN_MEDIAN_CUT_H
 
@@ -46,7 +47,8 @@ struct Box {
 void BoxBounds(Box& box, const int* binList, const Bin* bins);
 
 // Overwrites the 256 palette entries: 1..n with the box averages, all others
-// black. `count` pixels of rgb (3 bytes each) and mask (1 byte each). False
+// black. `count` pixels of rgb (3 bytes each) and mask (1 byte each; null
+// when every pixel is opaque). False
 // only when the working memory cannot be had; the palette is then untouched.
 // The same pixels always give the same palette.
 bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette);

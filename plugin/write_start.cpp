@@ -42,19 +42,22 @@ const char* CheckDocument(const FormatRecord* record) {
 }
 
 // Requests every buffer before acting on a failure; what was obtained stays
-// in the State for PluginMain to release.
-bool AllocateBuffers(State* state, bool gatherColour) {
+// in the State for PluginMain to release. No buffer is zeroed: the exchange
+// writes every byte of each. Colour documents gather R, G, B and get their
+// indices later in the same block (MapColour); a mask exists only for a
+// document with a transparency plane.
+bool AllocateBuffers(State* state, bool gatherColour, bool hasMask) {
     // At most 30000 x 30000: n and 3n fit 64 bits; a 32-bit size_t is checked.
     uint64_t n = (uint64_t)state->width * (uint64_t)state->height;
     bool fits = 3 * n <= (uint64_t)SIZE_MAX;
     if (fits) {
-        state->mask = (uint8_t*)malloc((size_t)n);
+        if (hasMask) state->mask = (uint8_t*)malloc((size_t)n);
         state->row = (uint8_t*)malloc((size_t)state->width);
-        state->indices = (uint8_t*)calloc((size_t)n, 1);
         if (gatherColour) state->rgb = (uint8_t*)malloc((size_t)(3 * n));
+        else state->indices = (uint8_t*)malloc((size_t)n);
     }
-    return fits && state->mask != nullptr && state->row != nullptr && state->indices != nullptr &&
-           (!gatherColour || state->rgb != nullptr);
+    return fits && (!hasMask || state->mask != nullptr) && state->row != nullptr &&
+           (gatherColour ? state->rgb != nullptr : state->indices != nullptr);
 }
 
 PlaneList BuildPlaneList(int16_t mode, int32_t transparencyPlane, int16_t planes) {
@@ -129,7 +132,8 @@ void SwapEntries(uint8_t* palette, int a, int b) {
 }
 
 // The host's colour table is the palette. A transparent index k makes its
-// pixels transparent and trades places with entry 0, colours kept.
+// pixels transparent and trades places with entry 0, colours kept; so do
+// the pixels the transparency plane (if any) makes transparent.
 void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     for (int i = 0; i < 256; ++i) {
         state->palette[3 * i] = record->redLUT[i];
@@ -138,24 +142,25 @@ void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     }
     uint32_t k = (uint32_t)record->transparentIndex;  // -1 and 256.. mean none
     uint8_t* indices = state->indices;
-    uint8_t* mask = state->mask;
-    if (k <= 255) {
-        for (size_t i = 0; i < n; ++i)
-            if (indices[i] == k) mask[i] = 0;
-        if (k != 0) {
-            SwapEntries(state->palette, 0, (int)k);
-            for (size_t i = 0; i < n; ++i) {
-                if (indices[i] == k) indices[i] = 0;
-                else if (indices[i] == 0) indices[i] = (uint8_t)k;
-            }
+    // Index k becomes 0 and 0 becomes k; for k = 0 nothing moves.
+    if (k != 0 && k <= 255) {
+        SwapEntries(state->palette, 0, (int)k);
+        for (size_t i = 0; i < n; ++i) {
+            if (indices[i] == k) indices[i] = 0;
+            else if (indices[i] == 0) indices[i] = (uint8_t)k;
         }
     }
-    for (size_t i = 0; i < n; ++i)
-        if (mask[i] == 0) indices[i] = 0;
+    const uint8_t* mask = state->mask;
+    if (mask != nullptr) {
+        for (size_t i = 0; i < n; ++i)
+            if (mask[i] == 0) indices[i] = 0;
+    }
 }
 
-// Palette from the snapshot or the median cut, then the mapping pass.
-// False when the median cut runs out of memory.
+// Palette from the snapshot or the median cut, then the mapping pass, which
+// writes each index over the colours it came from; the block, cut down to
+// the indices, becomes state->indices. False when the median cut runs out of
+// memory.
 bool MapColour(State* state, bool snapshotUsed, size_t n) {
     if (!snapshotUsed && !MedianCut(state->rgb, state->mask, n, state->palette)) return false;
     ColourMapping mapping;
@@ -165,9 +170,13 @@ bool MapColour(State* state, bool snapshotUsed, size_t n) {
     mapping.count = n;
     mapping.palette = state->palette;
     mapping.entryZeroIsTransparent = snapshotUsed;
-    size_t unchanged = MapColours(mapping, state->indices);
+    size_t unchanged = MapColours(mapping, state->rgb);
     Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut", unchanged,
         n);
+    // A failed shrink leaves the whole block, which serves as well.
+    uint8_t* shrunk = (uint8_t*)realloc(state->rgb, n);
+    state->indices = shrunk != nullptr ? shrunk : state->rgb;
+    state->rgb = nullptr;
     return true;
 }
 
@@ -270,11 +279,11 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
     state->height = record->imageSize.v;
     // At most 30000 x 30000 pixels.
     const size_t n = (size_t)((uint64_t)state->width * (uint64_t)state->height);
-    if (!AllocateBuffers(state, mode != plugInModeIndexedColor)) {
+    const PlaneList list = BuildPlaneList(mode, record->transparencyPlane, record->planes);
+    if (!AllocateBuffers(state, mode != plugInModeIndexedColor, list.maskPlane >= 0)) {
         *result = memFullErr;
         return;
     }
-    memset(state->mask, 255, n);
     const SnapshotLoad snapshot = LoadRevertSnapshot(*record, *state);
     if (snapshot == SnapshotLoad::noMemory) {
         *result = memFullErr;
@@ -282,7 +291,6 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
     }
     const bool snapshotUsed = snapshot == SnapshotLoad::used;
 
-    const PlaneList list = BuildPlaneList(mode, record->transparencyPlane, record->planes);
     *result = ExchangeRows(record, state, list);
     if (*result != noErr) {
         Log("WriteStart advanceState failed -> %d", *result);
