@@ -1,5 +1,6 @@
 // The whole save path of an RGB document without a revert snapshot, on a
-// 4096 x 4096 photo-like picture: the median-cut palette, the mapping of
+// 4096 x 4096 photo-like picture held as WriteStart gathers it (red, green
+// and blue planes): the median-cut palette, the mapping of
 // every pixel (exact colours through the table, others to the nearest
 // entry, with the per-pass memo), and the ETRLE encoding of the file.
 // Reported next to memcpy of the picture's 48 MiB in the same iterations
@@ -56,11 +57,20 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Palette, indices and file, as WriteStart makes them for a new document.
-void SaveOnce(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& mask, std::vector<uint8_t>& indices) {
+// The picture as WriteStart gathers it: red, green and blue planes.
+std::vector<uint8_t> Planes(const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> planes(rgb.size());
+    for (size_t i = 0; i < kPixels; ++i)
+        for (size_t c = 0; c < 3; ++c) planes[c * kPixels + i] = rgb[3 * i + c];
+    return planes;
+}
+
+// Palette, indices and file, as WriteStart makes them for a new document
+// without transparency.
+void SaveOnce(const std::vector<uint8_t>& planes, std::vector<uint8_t>& indices) {
     uint8_t palette[768];
-    if (!MedianCut(rgb.data(), mask.data(), kPixels, palette)) abort();
-    ColourMapping mapping{rgb.data(), mask.data(), nullptr, kPixels, palette, false};
+    if (!MedianCut(planes.data(), nullptr, kPixels, palette, RgbPlanes(kPixels))) abort();
+    ColourMapping mapping{planes.data(), nullptr, nullptr, kPixels, palette, false, RgbPlanes(kPixels)};
     MapColours(mapping, indices.data());
     StiWriteInput input;
     memset(&input, 0, sizeof input);
@@ -77,11 +87,12 @@ void SaveOnce(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& mask,
 
 void BM_SaveRgbPhoto(benchmark::State& state) {
     const std::vector<uint8_t>& rgb = photo();
-    std::vector<uint8_t> mask(kPixels, 255), indices(kPixels), copy(rgb.size());
+    const std::vector<uint8_t> planes = Planes(rgb);
+    std::vector<uint8_t> indices(kPixels), copy(rgb.size());
     double saveTime = 0, copyTime = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        SaveOnce(rgb, mask, indices);
+        SaveOnce(planes, indices);
         double ts = Seconds(start);
         start = std::chrono::steady_clock::now();
         memcpy(copy.data(), rgb.data(), rgb.size());

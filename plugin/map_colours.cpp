@@ -72,22 +72,33 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     uint8_t* memo = nullptr;
     if (mapping.count >= kMemoFromPixels) memo = (uint8_t*)calloc(kMemoColours, 1);
 
+    // Locals, not the record's fields: stores through `indices` could change
+    // those as far as the compiler knows, which would cost a reload each.
+    const uint8_t* const rgb = mapping.rgb;
+    const uint8_t* const mask = mapping.mask;
+    const uint8_t* const revertIndices = mapping.revertIndices;
+    const uint8_t* const palette = mapping.palette;
+    const size_t count = mapping.count;
+    const size_t step = mapping.layout.channelStep;
+    const size_t pixelStep = mapping.layout.pixelStep;
+    const bool entryZeroIsTransparent = mapping.entryZeroIsTransparent;
     size_t unchanged = 0;
-    for (size_t i = 0; i < mapping.count; ++i) {
-        const uint8_t* p = mapping.rgb + 3 * i;
-        if (mapping.mask != nullptr && mapping.mask[i] == 0) {
+    for (size_t i = 0; i < count; ++i) {
+        if (mask != nullptr && mask[i] == 0) {
             indices[i] = 0;
             continue;
         }
-        if (mapping.revertIndices != nullptr) {
-            uint8_t r = mapping.revertIndices[i];
-            if (SameColour(mapping.palette + 3 * r, p)) {
+        const uint8_t* at = rgb + i * pixelStep;
+        const uint8_t p[3] = {at[0], at[step], at[2 * step]};
+        if (revertIndices != nullptr) {
+            uint8_t r = revertIndices[i];
+            if (SameColour(palette + 3 * r, p)) {
                 indices[i] = r;
                 unchanged += 1;
                 continue;
             }
         }
-        if (mapping.entryZeroIsTransparent && SameColour(mapping.palette, p)) {
+        if (entryZeroIsTransparent && SameColour(palette, p)) {
             indices[i] = 0;
             continue;
         }

@@ -6,17 +6,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "median_cut.h"
+
 struct ColourMapping {
-    const uint8_t* rgb;            // count x (R, G, B)
+    const uint8_t* rgb;            // count pixels laid out as `layout` says
     const uint8_t* mask;           // count bytes, 0 = transparent; null when all are opaque
     const uint8_t* revertIndices;  // count indices the pixels had when opened, or null
     size_t count;
     const uint8_t* palette;        // 256 x (R, G, B)
     bool entryZeroIsTransparent;   // the palette came from the revert snapshot
+    RgbLayout layout = kInterleavedRgb;
 };
 
-// Fills `indices` (count bytes), which may be mapping.rgb itself: index i
-// is stored after pixel i is read, over a byte of a pixel already read.
+// Fills `indices` (count bytes), which may be mapping.rgb itself in the
+// layouts median_cut.h names: index i is stored after pixel i is read, over
+// a byte of a pixel already read.
 // Per pixel, the first rule that applies:
 // transparent -> 0; the revert index whose entry still has the pixel's
 // colour; the colour of entry 0 -> 0 when entryZeroIsTransparent; the

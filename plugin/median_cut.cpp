@@ -34,13 +34,14 @@ void AddPixels(Bin* bins, uint32_t colour, uint32_t length) {
 // Opaque pixels of one colour in a row (transparent ones between them
 // aside) go into their bin at once: in flat areas a pixel costs a compare,
 // not four additions in memory, each waiting for the one before.
-void FillHistogram(Bin* bins, const uint8_t* rgb, const uint8_t* mask, size_t count) {
+void FillHistogram(Bin* bins, const uint8_t* rgb, RgbLayout layout, const uint8_t* mask, size_t count) {
+    const size_t step = layout.channelStep;
     uint32_t runColour = 0;
     uint32_t runLength = 0;  // at most count, 30000 x 30000
     for (size_t i = 0; i < count; ++i) {
         if (mask != nullptr && mask[i] == 0) continue;
-        const uint8_t* p = rgb + 3 * i;
-        const uint32_t colour = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        const uint8_t* p = rgb + i * layout.pixelStep;
+        const uint32_t colour = (uint32_t)p[0] << 16 | (uint32_t)p[step] << 8 | p[2 * step];
         if (colour != runColour) {
             AddPixels(bins, runColour, runLength);
             runColour = colour;
@@ -163,14 +164,14 @@ void BoxBounds(Box& box, const int* binList, const Bin* bins) {
     }
 }
 
-bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette) {
+bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette, RgbLayout layout) {
     CutMemory memory;
     memory.bins = (Bin*)calloc(kBinCount, sizeof(Bin));
     memory.binList = (int*)malloc(2 * (size_t)kBinCount * sizeof(int));
     memory.boxes = (Box*)calloc(kMaxBoxes + 1, sizeof(Box));
     if (memory.bins == nullptr || memory.binList == nullptr || memory.boxes == nullptr) return false;
 
-    FillHistogram(memory.bins, rgb, mask, count);
+    FillHistogram(memory.bins, rgb, layout, mask, count);
     int binCount = 0;
     for (int c = 0; c < kBinCount; ++c) {
         if (memory.bins[c].count != 0) memory.binList[binCount++] = c;

@@ -5,14 +5,30 @@
 // fills entries 1..n (n <= 255 boxes) and leaves every other entry black,
 // and both matchers answer only with entries 1..255.
 //
-// All kernels work on plain buffers: pixels as R, G, B bytes, a mask of one
-// byte per pixel (0 = transparent; null for a picture without transparency),
-// a palette of 256 x R, G, B.
+// All kernels work on plain buffers: pixels as R, G, B bytes laid out as an
+// RgbLayout says, a mask of one byte per pixel (0 = transparent; null for a
+// picture without transparency), a palette of 256 x R, G, B.
 #ifndef PLUGIN_MEDIAN_CUT_H
 #define PLUGIN_MEDIAN_CUT_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+// Where the colour of pixel i lies in a block of pixels: red at
+// i x pixelStep, green channelStep bytes after it, blue as far again.
+struct RgbLayout {
+    size_t channelStep;
+    size_t pixelStep;
+};
+
+// R, G, B of each pixel side by side.
+constexpr RgbLayout kInterleavedRgb = {1, 3};
+
+// Three planes of `count` bytes each: red, green, blue.
+inline RgbLayout RgbPlanes(size_t count) { return RgbLayout{count, 1}; }
+
+// One grey plane: the same byte for all three channels.
+constexpr RgbLayout kGreyPlane = {0, 1};
 
 enum : int32_t {
     kBinCount = 0x8000,  // one bin per 5-bit red, green, blue
@@ -51,7 +67,8 @@ void BoxBounds(Box& box, const int* binList, const Bin* bins);
 // when every pixel is opaque). False
 // only when the working memory cannot be had; the palette is then untouched.
 // The same pixels always give the same palette.
-bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette);
+bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette,
+               RgbLayout layout = kInterleavedRgb);
 
 // Exact-colour lookup over palette entries 1..255: open addressing with
 // linear probing, keys R << 16 | G << 8 | B, -1 for an empty slot. With at

@@ -14,7 +14,7 @@ struct State {
     int32_t height;              // likewise
     uint8_t* indices;            // width x height palette indices (ReadStart, WriteStart)
     uint8_t* mask;               // width x height opacity, 0 = transparent (ReadStart, WriteStart)
-    uint8_t* rgb;                // width x height x 3 pixels gathered by WriteStart
+    uint8_t* rgb;                // colour planes WriteStart gathers: red, green, blue or one grey, width x height each
     uint8_t* row;                // one row lent to the host as `data`
     uint8_t palette[768];        // 256 x RGB; entry 0 is transparency
     uint8_t* appData;            // the file's application data (ReadStart, snapshot)

@@ -42,22 +42,22 @@ const char* CheckDocument(const FormatRecord* record) {
 }
 
 // Requests every buffer before acting on a failure; what was obtained stays
-// in the State for PluginMain to release. No buffer is zeroed: the exchange
-// writes every byte of each. Colour documents gather R, G, B and get their
-// indices later in the same block (MapColour); a mask exists only for a
-// document with a transparency plane.
-bool AllocateBuffers(State* state, bool gatherColour, bool hasMask) {
+// in the State for PluginMain to release. No buffer is zeroed: the host
+// writes every row of each. Colour documents get their colour planes (three,
+// or one grey plane) and their indices later in the same block (MapColour);
+// a mask exists only for a document with a transparency plane.
+bool AllocateBuffers(State* state, int16_t mode, bool hasMask) {
     // At most 30000 x 30000: n and 3n fit 64 bits; a 32-bit size_t is checked.
     uint64_t n = (uint64_t)state->width * (uint64_t)state->height;
     bool fits = 3 * n <= (uint64_t)SIZE_MAX;
     if (fits) {
         if (hasMask) state->mask = (uint8_t*)malloc((size_t)n);
-        state->row = (uint8_t*)malloc((size_t)state->width);
-        if (gatherColour) state->rgb = (uint8_t*)malloc((size_t)(3 * n));
+        if (mode == plugInModeRGBColor) state->rgb = (uint8_t*)malloc((size_t)(3 * n));
+        else if (mode == plugInModeGrayScale) state->rgb = (uint8_t*)malloc((size_t)n);
         else state->indices = (uint8_t*)malloc((size_t)n);
     }
-    return fits && (!hasMask || state->mask != nullptr) && state->row != nullptr &&
-           (gatherColour ? state->rgb != nullptr : state->indices != nullptr);
+    return fits && (!hasMask || state->mask != nullptr) &&
+           (mode == plugInModeIndexedColor ? state->indices != nullptr : state->rgb != nullptr);
 }
 
 PlaneList BuildPlaneList(int16_t mode, int32_t transparencyPlane, int16_t planes) {
@@ -77,27 +77,19 @@ PlaneList BuildPlaneList(int16_t mode, int32_t transparencyPlane, int16_t planes
     return list;
 }
 
-// Puts one row of plane `plane` where it belongs in the State.
-void StoreRow(State* state, int16_t mode, const PlaneList& list, int32_t plane, int32_t y) {
-    size_t width = (size_t)state->width;
-    size_t start = (size_t)y * width;
-    const uint8_t* row = state->row;
-    if (plane == list.maskPlane) {
-        memcpy(state->mask + start, row, width);
-    } else if (mode == plugInModeIndexedColor) {
-        memcpy(state->indices + start, row, width);
-    } else if (mode == plugInModeGrayScale) {
-        uint8_t* rgb = state->rgb + 3 * start;
-        for (size_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = row[x];
-    } else {
-        uint8_t* rgb = state->rgb + 3 * start + plane;
-        for (size_t x = 0; x < width; ++x) rgb[3 * x] = row[x];
-    }
+// Where the host puts row y of plane `plane`: straight into the buffer
+// that keeps it.
+uint8_t* RowDestination(State* state, const PlaneList& list, int32_t plane, int32_t y) {
+    const size_t width = (size_t)state->width;
+    const size_t start = (size_t)y * width;
+    if (plane == list.maskPlane) return state->mask + start;
+    if (state->indices != nullptr) return state->indices + start;
+    // Colour planes 0, 1, 2 (only 0 for grey) one after the other.
+    return state->rgb + (size_t)plane * width * (size_t)state->height + start;
 }
 
 // Pulls every listed plane row by row; the host's code on a failure.
 int16_t ExchangeRows(FormatRecord* record, State* state, const PlaneList& list) {
-    record->data = state->row;
     record->rowBytes = state->width;
     record->planeBytes = 0;
     record->colBytes = 1;
@@ -109,13 +101,13 @@ int16_t ExchangeRows(FormatRecord* record, State* state, const PlaneList& list) 
         int32_t plane = list.planes[i];
         record->loPlane = record->hiPlane = (int16_t)plane;
         for (int32_t y = 0; y < state->height; ++y) {
+            record->data = RowDestination(state, list, plane, y);
             record->theRect.top = (int16_t)y;
             record->theRect.left = 0;
             record->theRect.bottom = (int16_t)(y + 1);
             record->theRect.right = (int16_t)state->width;
             result = record->advanceState();
             if (result != noErr) break;
-            StoreRow(state, record->imageMode, list, plane, y);
             if (record->progressProc != nullptr) record->progressProc(++done, total);
         }
     }
@@ -161,8 +153,9 @@ void MapIndexed(const FormatRecord* record, State* state, size_t n) {
 // writes each index over the colours it came from; the block, cut down to
 // the indices, becomes state->indices. False when the median cut runs out of
 // memory.
-bool MapColour(State* state, bool snapshotUsed, size_t n) {
-    if (!snapshotUsed && !MedianCut(state->rgb, state->mask, n, state->palette)) return false;
+bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
+    const RgbLayout layout = mode == plugInModeGrayScale ? kGreyPlane : RgbPlanes(n);
+    if (!snapshotUsed && !MedianCut(state->rgb, state->mask, n, state->palette, layout)) return false;
     ColourMapping mapping;
     mapping.rgb = state->rgb;
     mapping.mask = state->mask;
@@ -170,6 +163,7 @@ bool MapColour(State* state, bool snapshotUsed, size_t n) {
     mapping.count = n;
     mapping.palette = state->palette;
     mapping.entryZeroIsTransparent = snapshotUsed;
+    mapping.layout = layout;
     size_t unchanged = MapColours(mapping, state->rgb);
     Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut", unchanged,
         n);
@@ -280,7 +274,7 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
     // At most 30000 x 30000 pixels.
     const size_t n = (size_t)((uint64_t)state->width * (uint64_t)state->height);
     const PlaneList list = BuildPlaneList(mode, record->transparencyPlane, record->planes);
-    if (!AllocateBuffers(state, mode != plugInModeIndexedColor, list.maskPlane >= 0)) {
+    if (!AllocateBuffers(state, mode, list.maskPlane >= 0)) {
         *result = memFullErr;
         return;
     }
@@ -298,7 +292,7 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
     }
     if (mode == plugInModeIndexedColor) {
         MapIndexed(record, state, n);
-    } else if (!MapColour(state, snapshotUsed, n)) {
+    } else if (!MapColour(state, snapshotUsed, mode, n)) {
         *result = memFullErr;
         return;
     }
