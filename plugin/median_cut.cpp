@@ -31,7 +31,7 @@ void AddPixels(Bin* bins, uint32_t colour, uint32_t length) {
     bin.sumB += (uint64_t)b * length;
 }
 
-// Opaque pixels of one colour in a row (transparent ones between them
+// Consecutive opaque pixels of one colour (transparent ones between them
 // aside) go into their bin at once: in flat areas a pixel costs a compare,
 // not four additions in memory, each waiting for the one before.
 void FillHistogram(Bin* bins, const uint8_t* rgb, RgbLayout layout, const uint8_t* mask, size_t count) {

@@ -63,10 +63,10 @@ struct Box {
 void BoxBounds(Box& box, const int* binList, const Bin* bins);
 
 // Overwrites the 256 palette entries: 1..n with the box averages, all others
-// black. `count` pixels of rgb (3 bytes each) and mask (1 byte each; null
-// when every pixel is opaque). False
-// only when the working memory cannot be had; the palette is then untouched.
-// The same pixels always give the same palette.
+// black. `count` pixels of rgb, laid out as `layout` says, and of mask (1
+// byte each; null when every pixel is opaque). False only when the working
+// memory cannot be had; the palette is then untouched. The same pixels
+// always give the same palette.
 bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette,
                RgbLayout layout = kInterleavedRgb);
 

@@ -124,8 +124,8 @@ void SwapEntries(uint8_t* palette, int a, int b) {
 }
 
 // The host's colour table is the palette. A transparent index k makes its
-// pixels transparent and trades places with entry 0, colours kept; so do
-// the pixels the transparency plane (if any) makes transparent.
+// pixels transparent: k trades places with entry 0, colours kept. Pixels
+// the transparency plane (if any) holds at 0 take index 0 as well.
 void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     for (int i = 0; i < 256; ++i) {
         state->palette[3 * i] = record->redLUT[i];
