@@ -10,8 +10,8 @@
 // high-water mark, reset before each save) and "file_fnv" (a hash of the
 // file written, to show that a change left its bytes alone). Times are the
 // thread's processor time, page faults and the writes' system time included.
-// BM_SaveLargestRgb/30000 needs about 9 GiB and a minute: it runs only when
-// STI_BENCH_LARGEST is set.
+// BM_SaveLargestRgb/30000 needs over 5 GiB (the document is 2.5 GiB) and
+// a few seconds to a minute: it runs only when STI_BENCH_LARGEST is set.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -81,7 +81,7 @@ double FileHash(const std::string& path) {
 void BM_SaveLargestRgb(benchmark::State& state) {
     const int32_t side = (int32_t)state.range(0);
     if (side > 8192 && getenv("STI_BENCH_LARGEST") == nullptr) {
-        state.SkipWithError("set STI_BENCH_LARGEST to run the largest save (about 9 GiB)");
+        state.SkipWithError("set STI_BENCH_LARGEST to run the largest save (over 5 GiB)");
         return;
     }
     const size_t n = (size_t)side * (size_t)side;
