@@ -12,17 +12,15 @@
 // pixels per second over memcpy bytes per second, memcpy of each page's
 // indices). Times are the thread's processor time.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "byte_loop_etrle.h"
+#include "corpus_files.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
 #include "thread_time.h"
@@ -81,28 +79,13 @@ struct PageSet {
     }
 };
 
-bool read_file(const std::string& path, Bytes* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    fclose(f);
-    return true;
-}
-
 const PageSet& corpus() {
     static PageSet* set = [] {
         PageSet* s = new PageSet;
-        DIR* dir = opendir(STI_CORPUS_DIR);
-        if (dir == nullptr) return s;
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".sti") != 0) continue;
+        for (const std::string& name : sti_test::corpus_files(STI_CORPUS_DIR)) {
             Bytes file;
-            if (read_file(std::string(STI_CORPUS_DIR) + "/" + name, &file)) s->add_file(file);
+            if (sti_test::read_file(std::string(STI_CORPUS_DIR) + "/" + name, &file)) s->add_file(file);
         }
-        closedir(dir);
         return s;
     }();
     return *set;

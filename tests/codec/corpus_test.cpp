@@ -2,40 +2,17 @@
 // every sub-image decodes, and each mask is 1 exactly where the index is set.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <stdio.h>
-#include <string.h>
-
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "sti/sti.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> corpus_files() {
-    std::vector<std::string> names;
-    DIR* dir = opendir(STI_CORPUS_DIR);
-    if (dir == nullptr) return names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".sti") == 0) names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
-bool read_file(const std::string& path, Bytes* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    fclose(f);
-    return true;
-}
+using sti_test::corpus_files;
+using sti_test::read_file;
 
 // Mask 1 exactly where the index is non-zero.
 void expect_mask_matches(const Bytes& indices, const Bytes& mask) {
@@ -62,7 +39,7 @@ void check_indexed(const StiImage& image) {
 }
 
 TEST(Corpus, EveryFileParsesAndDecodes) {
-    std::vector<std::string> names = corpus_files();
+    std::vector<std::string> names = corpus_files(STI_CORPUS_DIR);
     if (names.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -227,6 +227,24 @@ const char* reference_decode(const Bytes& s, uint32_t w, uint32_t h, uint8_t* in
     return r + 1 >= h ? nullptr : kEnded;
 }
 
+// Decodes the stream with the codec and the straightforward decoder: both
+// must refuse it with the same message or give the same planes. Returns the
+// outcome: 0 decoded, 1 too wide, 2 truncated, 3 ended early.
+int decode_both_ways(const Bytes& s, uint16_t w, uint16_t h) {
+    Bytes refIndices((size_t)w * h), refMask((size_t)w * h);
+    const char* expected = reference_decode(s, w, h, refIndices.data(), refMask.data());
+    Decoded d = decode_stream(w, h, s);
+    if (expected != nullptr) {
+        EXPECT_EQ(d.ok, 0);
+        EXPECT_EQ(d.error, expected);
+        return expected == kWide ? 1 : expected == kTruncated ? 2 : 3;
+    }
+    EXPECT_EQ(d.ok, 1) << d.error;
+    EXPECT_EQ(d.indices, refIndices);
+    EXPECT_EQ(d.mask, refMask);
+    return 0;
+}
+
 // Streams made of plausible pieces (short runs, end bytes, a rare long run)
 // so that both successes and every failure come up often.
 TEST(DecodeSub, MatchesTheStraightforwardDecoderOnRandomStreams) {
@@ -258,19 +276,8 @@ TEST(DecodeSub, MatchesTheStraightforwardDecoderOnRandomStreams) {
             }
         }
         SCOPED_TRACE(iteration);
-        Bytes refIndices((size_t)w * h), refMask((size_t)w * h);
-        const char* expected = reference_decode(s, w, h, refIndices.data(), refMask.data());
-        Decoded d = decode_stream(w, h, s);
-        if (expected != nullptr) {
-            ASSERT_EQ(d.ok, 0);
-            ASSERT_EQ(d.error, expected);
-            outcomes[expected == kWide ? 1 : expected == kTruncated ? 2 : 3]++;
-        } else {
-            ASSERT_EQ(d.ok, 1) << d.error;
-            ASSERT_EQ(d.indices, refIndices);
-            ASSERT_EQ(d.mask, refMask);
-            outcomes[0]++;
-        }
+        outcomes[decode_both_ways(s, w, h)]++;
+        if (HasFailure()) return;
     }
     for (int n : outcomes) EXPECT_GT(n, 100) << "an outcome was hardly exercised";
 }
@@ -319,19 +326,8 @@ TEST(DecodeSub, MatchesTheStraightforwardDecoderOnLargerPages) {
         if (ending == 0 && !s.empty()) s.pop_back();  // the last end-of-row byte missing
         if (ending == 1) s.resize(below((uint32_t)s.size() + 1));
         SCOPED_TRACE("iteration " + std::to_string(iteration) + ": " + std::to_string(w) + " x " + std::to_string(h));
-        Bytes refIndices((size_t)w * h), refMask((size_t)w * h);
-        const char* expected = reference_decode(s, w, h, refIndices.data(), refMask.data());
-        Decoded d = decode_stream(w, h, s);
-        if (expected != nullptr) {
-            ASSERT_EQ(d.ok, 0);
-            ASSERT_EQ(d.error, expected);
-            outcomes[expected == kWide ? 1 : expected == kTruncated ? 2 : 3]++;
-        } else {
-            ASSERT_EQ(d.ok, 1) << d.error;
-            ASSERT_EQ(d.indices, refIndices);
-            ASSERT_EQ(d.mask, refMask);
-            outcomes[0]++;
-        }
+        outcomes[decode_both_ways(s, w, h)]++;
+        if (HasFailure()) return;
     }
     EXPECT_GT(outcomes[0], 1500) << "too few streams decoded";
     for (int n : outcomes) EXPECT_GT(n, 30) << "an outcome was hardly exercised";
