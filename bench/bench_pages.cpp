@@ -82,9 +82,9 @@ struct PageSet {
 const PageSet& corpus() {
     static PageSet* set = [] {
         PageSet* s = new PageSet;
-        for (const std::string& name : sti_test::corpus_files(STI_CORPUS_DIR)) {
+        for (const std::string& path : sti_test::corpus_files(STI_CORPUS_DIR)) {
             Bytes file;
-            if (sti_test::read_file(std::string(STI_CORPUS_DIR) + "/" + name, &file)) s->add_file(file);
+            if (sti_test::read_file(path, &file)) s->add_file(file);
         }
         return s;
     }();

@@ -39,12 +39,12 @@ void check_indexed(const StiImage& image) {
 }
 
 TEST(Corpus, EveryFileParsesAndDecodes) {
-    std::vector<std::string> names = corpus_files(STI_CORPUS_DIR);
-    if (names.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    std::vector<std::string> paths = corpus_files(STI_CORPUS_DIR);
+    if (paths.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         Bytes file;
-        ASSERT_TRUE(read_file(std::string(STI_CORPUS_DIR) + "/" + name, &file));
+        ASSERT_TRUE(read_file(path, &file));
         StiImage image;
         char error[256] = "";
         ASSERT_EQ(sti_parse(file.data(), file.size(), &image, error, sizeof error), 1) << error;

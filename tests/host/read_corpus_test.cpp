@@ -4,27 +4,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "module_fixture.h"
 #include "open_sequence.h"
 #include "sti/sti.h"
 
 namespace {
-
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(STI_CORPUS_DIR, error)) {
-        std::string name = entry.path().filename().string();
-        std::string lower = name;
-        for (char& c : lower) c = (char)tolower((unsigned char)c);
-        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".sti") == 0) files.push_back(entry.path().string());
-    }
-    return files;
-}
 
 // The page the module shows for `page`, decoded by the codec alone.
 bool DecodeAlone(const StiImage& image, uint32_t page, std::vector<uint8_t>* indices, int* width, int* height) {
@@ -49,7 +37,7 @@ bool DecodeAlone(const StiImage& image, uint32_t page, std::vector<uint8_t>* ind
 class ReadCorpusTest : public ModuleTest {};
 
 TEST_F(ReadCorpusTest, EveryPageOpensAsTheCodecDecodesIt) {
-    std::vector<std::string> files = CorpusFiles();
+    std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
     int pagesOpened = 0;
     for (const std::string& path : files) {

@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "module_fixture.h"
 #include "open_sequence.h"
 #include "parsed_sti.h"
@@ -197,14 +197,12 @@ TEST_F(SaveTest, SaveCommandRefusals) {
 // Every page of every real file: opened and saved unchanged, the file
 // keeps everything but the page's own stream, which decodes the same.
 TEST_F(SaveTest, RealFilesSurviveAnUnchangedSave) {
-    std::string corpus = STI_CORPUS_DIR;
-    if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+    std::vector<std::string> paths = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (paths.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
     int saved = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() < 4 || (name.substr(name.size() - 4) != ".sti" && name.substr(name.size() - 4) != ".STI"))
-            continue;
-        Bytes file = ReadBack(entry.path().string());
+    for (const std::string& path : paths) {
+        std::string name = sti_test::file_name(path);
+        Bytes file = ReadBack(path);
         Parsed in(file);
         if (!in.ok || (in.image.flags & (STI_INDEXED | STI_ETRLE | STI_RGB)) != (STI_INDEXED | STI_ETRLE)) continue;
         for (uint32_t page = 0; page < in.image.subImageCount; ++page) {
@@ -213,7 +211,7 @@ TEST_F(SaveTest, RealFilesSurviveAnUnchangedSave) {
             SCOPED_TRACE(name + " page " + std::to_string(page));
             std::string error;
             std::string pageText = std::to_string(page);
-            ASSERT_EQ(RunEdit(host, entry.path().string(), dir + "/real.sti", pageText.c_str(), nullptr, &error), 0)
+            ASSERT_EQ(RunEdit(host, path, dir + "/real.sti", pageText.c_str(), nullptr, &error), 0)
                 << error;
             ExpectPageReplaced(file, ReadBack(dir + "/real.sti"), page, in.Page(page));
             ++saved;

@@ -3,30 +3,18 @@
 // preserved fields, indices and application data; a 16-bit file exports
 // its decoded picture.
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "corpus_files.h"
 #include "png_io.h"
 #include "sticonv_support.h"
 
 namespace {
 
 using sticonv_test::Bytes;
-namespace fs = std::filesystem;
-
-std::vector<fs::path> corpus_files() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(STI_CORPUS_DIR, ec)) {
-        const std::string ext = entry.path().extension().string();
-        if (strcasecmp(ext.c_str(), ".sti") == 0) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // The exported RGB picture holds the file's decoded pixels.
 void check_rgb_export(const Bytes& file, const std::string& dir) {
@@ -46,16 +34,17 @@ void check_rgb_export(const Bytes& file, const std::string& dir) {
 }
 
 TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
-    const std::vector<fs::path> files = corpus_files();
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
     const std::string folder = sticonv_test::test_folder();
     size_t roundTrips = 0, pages = 0;
-    for (const fs::path& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        const std::string dir = folder + "/" + path.filename().string();
-        const Bytes file = sticonv_test::read_bytes(path.string());
+    for (const std::string& path : files) {
+        const std::string name = sti_test::file_name(path);
+        SCOPED_TRACE(name);
+        const std::string dir = folder + "/" + name;
+        const Bytes file = sticonv_test::read_bytes(path);
         sticonv::Failure failure;
-        ASSERT_TRUE(sticonv::export_folder(path.string(), dir, false, &failure)) << failure.message;
+        ASSERT_TRUE(sticonv::export_folder(path, dir, false, &failure)) << failure.message;
         const uint32_t flags = sti_test::get_u32(file, sti_test::STI_OFF_FLAGS);
         if (flags & STI_RGB) {
             check_rgb_export(file, dir);

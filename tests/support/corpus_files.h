@@ -1,31 +1,39 @@
 // corpus_files.h - the real-world STI files of the optional corpus folder,
 // for the tests and benchmarks that read them (and skip when it is
-// absent). Header-only, POSIX.
+// absent). Header-only; builds for every test tree, Windows included.
 #ifndef STI_TESTS_SUPPORT_CORPUS_FILES_H
 #define STI_TESTS_SUPPORT_CORPUS_FILES_H
 
-#include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <strings.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace sti_test {
 
-// Names of the files in `dir` ending in .sti in any case; none when the
-// folder is absent.
+// Paths of the files in `dir` whose names end in .sti in any case, sorted;
+// none when the folder is absent or unreadable.
 inline std::vector<std::string> corpus_files(const char* dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir);
-    if (d == nullptr) return names;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".sti") == 0) names.push_back(name);
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() <= 4) continue;
+        std::string extension = name.substr(name.size() - 4);
+        for (char& c : extension) c = (char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+        if (extension == ".sti") paths.push_back(entry.path().string());
     }
-    closedir(d);
-    return names;
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The file name of `path`, for traces.
+inline std::string file_name(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
 }
 
 // Appends the file's bytes to *out; false when it cannot be opened.
