@@ -24,6 +24,9 @@ static bool Dispatch(int16_t selector, FormatRecord* record, State* state, int16
             record->maxData = 0;
             break;
         case selectorReadStart:
+            // The two start selectors are the only ones that fill a State;
+            // one an unfinished operation left must not reach this one.
+            ClearState(state);
             DoReadStart(record, state, result);
             break;
         case selectorReadContinue:
@@ -36,6 +39,7 @@ static bool Dispatch(int16_t selector, FormatRecord* record, State* state, int16
             DoEstimateStart(record, state, result);
             return false;
         case selectorWriteStart:
+            ClearState(state);
             DoWriteStart(record, state, result);
             break;
         default:

@@ -35,6 +35,14 @@ void ReleaseStateBuffers(State* state) {
     state->subImages = nullptr;
 }
 
+void ClearState(State* state) {
+    ReleaseStateBuffers(state);
+    char tag[sizeof(state->tag)];
+    memcpy(tag, state->tag, sizeof(tag));
+    memset(state, 0, sizeof(*state));
+    memcpy(state->tag, tag, sizeof(tag));
+}
+
 void ReleaseState(intptr_t* slot) {
     State* state = LiveState(slot);
     if (state == nullptr) return;

@@ -15,6 +15,11 @@ State* FindOrCreateState(intptr_t* slot);
 // Releases the eight owned buffers of a State and nulls them.
 void ReleaseStateBuffers(State* state);
 
+// Empties a State of what an earlier operation left in it when that
+// operation's finish selector never came: releases the buffers and zeroes
+// every field but the tag, as a new State is.
+void ClearState(State* state);
+
 // Releases every owned buffer, then the State in the slot, and nulls the
 // slot. Does nothing when the slot holds no live State.
 void ReleaseState(intptr_t* slot);

@@ -354,21 +354,28 @@ inline int16_t Open(TestRecord& t, const std::string& path, Document& document) 
     return result;
 }
 
-// Runs the whole save of the described document into `path`.
-inline int16_t Save(TestRecord& t, const std::string& path) {
+// Runs the whole save of the described document into `path`, with the
+// data slot as the host holds it.
+inline int16_t Save(TestRecord& t, const std::string& path, intptr_t* slot) {
     intptr_t file = OpenHostFile(path, true);
     if (file == -1) return 1;
     t.record.dataFork = file;
-    intptr_t slot = 0;
     int16_t result = 0;
     const int16_t steps[] = {selectorWritePrepare, selectorWriteStart, selectorWriteContinue, selectorWriteFinish};
     for (int16_t selector : steps) {
-        PluginMain(selector, &t.record, &slot, &result);
+        PluginMain(selector, &t.record, slot, &result);
         if (result != 0) break;
     }
     CloseHostFile(file);
     t.record.dataFork = 0;
     return result;
+}
+
+// Runs the whole save of the described document into `path` from an empty
+// data slot.
+inline int16_t Save(TestRecord& t, const std::string& path) {
+    intptr_t slot = 0;
+    return Save(t, path, &slot);
 }
 
 }  // namespace fake_host

@@ -317,6 +317,31 @@ TEST(ReadStart, SharedStreamsBeyondFourGibibytesDropTheTable) {
     EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1);
 }
 
+// A host that drops an open after ReadStart and starts another in the same
+// slot: nothing of the first file (its table, page, application data or
+// buffers) stays in the State or reaches the snapshot.
+TEST(ReadStart, AStateLeftByAnUnfinishedOpenIsReplacedWhole) {
+    StiBuilder first;
+    first.addPage(2, 2, Bytes{1, 2, 3, 4});
+    first.addPage(1, 4, Bytes{8, 9, 10, 11});
+    first.appData = {'A', 'P', 'P'};
+    Opening o;
+    ASSERT_EQ(o.Open(first.build(), "1", "1"), 0);
+    ASSERT_EQ(o.state().appDataSize, 3u);
+    StiBuilder second;
+    second.addPage(3, 1, Bytes{5, 6, 7});
+    ASSERT_EQ(o.Open(second.build()), 0);
+    const State& s = o.state();
+    EXPECT_EQ(s.width, 3);
+    EXPECT_EQ(s.height, 1);
+    EXPECT_EQ(s.page, 0);
+    EXPECT_EQ(s.subImageCount, 1u);
+    EXPECT_EQ(s.appData, nullptr);
+    EXPECT_EQ(s.appDataSize, 0u);
+    EXPECT_EQ(Bytes(s.indices, s.indices + 3), (Bytes{5, 6, 7}));
+    ASSERT_EQ(o.Continue(), 0);
+}
+
 TEST(ReadContinue, SendsFourPlanesRowByRow) {
     StiBuilder b;
     b.addPage(2, 3, Bytes{1, 2, 0, 4, 250, 6});

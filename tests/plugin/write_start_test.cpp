@@ -441,6 +441,36 @@ TEST_F(SavedAfterOpen, ResizedCanvasGetsAFreshSinglePageFile) {
     EXPECT_NE(log.find("write ok=1, pages=1\r\n"), std::string::npos) << log;
 }
 
+// A host that drops an open after ReadStart (no ReadContinue, no
+// ReadFinish) leaves its State in the slot. A save of a larger, unrelated
+// document on that slot writes what a save from an empty slot writes: rows
+// of its own size, none of the dropped file's pages or data.
+TEST(WriteStart, AStateLeftByAnUnfinishedOpenIsNotCarriedIntoTheSave) {
+    FivePages source;
+    ASSERT_TRUE(WriteBytes(PathFor("dropped.sti"), source.file));
+    SetEnv("STI_NO_UI", "1");
+    SetEnv("STI_PAGE", "2");
+    TestRecord t;
+    intptr_t slot = 0;
+    int16_t opened = StartRead(t, PathFor("dropped.sti"), &slot);
+    SetEnv("STI_NO_UI", nullptr);
+    SetEnv("STI_PAGE", nullptr);
+    ASSERT_EQ(opened, 0);
+    ASSERT_NE(slot, 0);
+    Document document(plugInModeRGBColor, 40, 30, 3);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) document.SetColour(x, y, (uint8_t)(6 * x), (uint8_t)(8 * y), (uint8_t)(x ^ y));
+    t.Describe(document, 3, -1);
+    ASSERT_EQ(Save(t, PathFor("after_dropped.sti"), &slot), 0);
+    EXPECT_EQ(slot, 0);
+    ASSERT_EQ(Save(t, PathFor("from_empty_slot.sti")), 0);
+    Written w(ReadBytes(PathFor("from_empty_slot.sti")), 0);
+    EXPECT_EQ(ReadBytes(PathFor("after_dropped.sti")), w.bytes);
+    EXPECT_EQ(w.image.subImageCount, 1u);
+    EXPECT_EQ(w.image.appDataSize, 0u);
+    EXPECT_EQ(w.image.width, 40);
+}
+
 TEST(WriteStart, PagesWithoutAnyStreamBytesAreKept) {
     // A 1 x 1 page drawn by an empty stream, and two empty pages: the
     // snapshot holds no stream bytes at all, yet every page survives.
