@@ -339,6 +339,10 @@ TEST(ReadStart, AStateLeftByAnUnfinishedOpenIsReplacedWhole) {
     EXPECT_EQ(s.appData, nullptr);
     EXPECT_EQ(s.appDataSize, 0u);
     EXPECT_EQ(Bytes(s.indices, s.indices + 3), (Bytes{5, 6, 7}));
+    // The snapshot: no application data, one table entry.
+    const Bytes& snapshot = Block(o.t.record.revertInfo)->bytes;
+    EXPECT_EQ(sti_test::get_u32(snapshot, 784), 0u);
+    EXPECT_EQ(sti_test::get_u32(snapshot, 792), 1u);
     ASSERT_EQ(o.Continue(), 0);
 }
 
