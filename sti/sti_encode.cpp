@@ -87,10 +87,11 @@ inline uint64_t zero_mask(const uint8_t* p) { return zero_mask_bytes(p, kBlock);
 // Output so far is at most two bytes per pixel read plus one per finished
 // row, and the caller's buffer holds the worst case of the whole page, so at
 // least 2 x avail + 1 bytes are free at o. The fast paths below write bytes
-// past what they need (later output overwrites them): up to kShortRun + 1
-// bytes at o only when avail >= kShortRun, up to kSlack + 1 only when avail
-// >= kSlack, up to 2 x kSlack + 1 only when avail >= 2 x kSlack, which keeps
-// them inside the buffer; they read input only within the avail pixels.
+// past what they need (later output overwrites them): up to 17 bytes at o
+// only when avail >= 16, up to kShortRun + 1 only when avail >= kShortRun,
+// up to kSlack + 1 only when avail >= kSlack, up to 2 x kSlack + 1 only
+// when avail >= 2 x kSlack, which keeps them inside the buffer; they read
+// input only within the avail pixels.
 const size_t kSlack = 128;
 const size_t kShortRun = 32;
 
@@ -101,7 +102,12 @@ inline void copy_upto128(uint8_t* o, const uint8_t* p) {
     for (size_t k = 0; k < kSlack; k += 16) copy16(o + k, p + k);
 }
 
+// Writes a transparent run of n pixels as pieces of at most 127.
 inline uint8_t* put_transparent(uint8_t* o, size_t n, size_t avail) {
+    if (n <= kMaxRun) {
+        *o = (uint8_t)(0x80 | n);
+        return o + 1;
+    }
     if (n <= 16 * kMaxRun && avail >= kSlack) {
         // All the full pieces at once, then the rest.
         static const uint8_t kFull[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -118,11 +124,17 @@ inline uint8_t* put_transparent(uint8_t* o, size_t n, size_t avail) {
 }
 
 // Writes the n opaque pixels at p as literal pieces of at most 127. A short
-// run (32 pixels or fewer, most runs of real sprites) takes two chunks.
-// Longer runs of up to two pieces are written without a branch on their
-// length: the second piece is always written and kept only if it has pixels
-// (it then reads at most 2 x kMaxRun + 1 < 2 x kSlack pixels).
+// run (most runs of real sprites) takes one 16-byte chunk up to 16 pixels,
+// two up to 32. Longer runs of up to two pieces are written without a
+// branch on their length: the second piece is always written and kept only
+// if it has pixels (it then reads at most 2 x kMaxRun + 1 < 2 x kSlack
+// pixels).
 inline uint8_t* put_opaque(uint8_t* o, const uint8_t* p, size_t n, size_t avail) {
+    if (n <= 16 && avail >= 16) {
+        o[0] = (uint8_t)n;
+        copy16(o + 1, p);
+        return o + 1 + n;
+    }
     if (n <= kShortRun && avail >= kShortRun) {
         o[0] = (uint8_t)n;
         copy16(o + 1, p);
