@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,38 @@ TEST_F(SaveTest, SaveCommandRefusals) {
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/none.png", out}), 3);
     // A file that cannot be opened is the host's failure, as with open.
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", dir + "/none.sti", out, "--page", "0"}), 3);
+}
+
+// The module writes beside the output, which a failed save leaves as it
+// was: a save into the opened file that the module refuses keeps the file,
+// and no partial file stays behind. A successful save in place replaces it.
+TEST_F(SaveTest, AFailedSaveLeavesTheOutputAsItWas) {
+    const std::string input = WriteFile("five.sti", five.file);
+    std::string error;
+    ASSERT_EQ(OpenStiFile(host, input, "2", &error), 0) << error;
+    host.document.depth = 16;  // refused by the module
+    int16_t failed = -1;
+    EXPECT_EQ(host.RunSave(input, &error, &failed), errReportString);
+    EXPECT_EQ(failed, selectorWriteStart);
+    EXPECT_EQ(ReadBack(input), five.file);
+    EXPECT_FALSE(std::filesystem::exists(input + ".partial"));
+    host.document.depth = 8;
+    error.clear();
+    ASSERT_EQ(host.RunSave(input, &error, &failed), 0) << error;
+    ExpectPageReplaced(five.file, ReadBack(input), 2, five.page2);
+    EXPECT_FALSE(std::filesystem::exists(input + ".partial"));
+    // An output that cannot be created is the host's failure.
+    EXPECT_EQ(host.RunSave(dir + "/no/such/out.sti", &error, &failed), dskFulErr);
+    EXPECT_EQ(failed, -1);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/no/such/out.sti", "--page", "2"}),
+              3);
+    PngImage one;
+    one.width = 1;
+    one.height = 1;
+    one.channels = 3;
+    one.samples = {1, 2, 3};
+    ASSERT_TRUE(SavePng(dir + "/one.png", one, &error)) << error;
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/one.png", dir + "/no/such/out.sti"}), 3);
 }
 
 // Every page of every real file: opened and saved unchanged, the file

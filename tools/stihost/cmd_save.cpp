@@ -98,10 +98,11 @@ int CommandSave(Host& host, int argc, char** argv) {
         return exitHostFailure;
     }
     host.DropRevert();  // a new document has no snapshot
-    int16_t result = host.RunSave(arguments.output, &error);
+    int16_t failed = -1;
+    int16_t result = host.RunSave(arguments.output, &error, &failed);
     if (result != noErr) {
         fprintf(stderr, "stihost: cannot save %s: %s (result %d)\n", arguments.output, error.c_str(), result);
-        return exitRefused;
+        return failed == -1 ? exitHostFailure : exitRefused;
     }
     printf("saved %s: %d x %d from %s\n", arguments.output, png.width, png.height, arguments.input);
     return exitOk;

@@ -509,25 +509,62 @@ int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* fail
     return result;
 }
 
-int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* failedSelector) {
+// Moves the finished file over the output, replacing it. Allocates nothing,
+// so that a failure can always be cleaned up; *why is errno then (0 on
+// Windows).
+static bool MoveOver(const std::string& from, const std::string& to, int* why) {
+    *why = 0;
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    *why = errno;
+    return false;
+#endif
+}
+
+int16_t Host::CallSaveSequence(int16_t* failedSelector) {
     static const int16_t kSequence[] = {
         selectorOptionsPrepare,  selectorOptionsStart,     selectorOptionsContinue, selectorOptionsFinish,
         selectorEstimatePrepare, selectorEstimateStart,    selectorEstimateContinue, selectorEstimateFinish,
         selectorWritePrepare,    selectorWriteStart,       selectorWriteContinue,   selectorWriteFinish};
-    DescribeDocument();
-    errorString[0] = 0;
-    if (!OpenOutput(path, error)) return dskFulErr;
-    int16_t result = noErr;
-    int16_t failed = -1;
     for (int16_t selector : kSequence) {
-        result = Call(selector);
+        int16_t result = Call(selector);
         if (result != noErr) {
-            failed = selector;
-            break;
+            *failedSelector = selector;
+            return result;
         }
     }
+    return noErr;
+}
+
+int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* failedSelector) {
+    DescribeDocument();
+    errorString[0] = 0;
+    if (failedSelector) *failedSelector = -1;
+    // The module writes a file beside the output, which takes the output's
+    // place only once the save has succeeded: a failed save leaves the
+    // output as it was, also when it is the file being edited.
+    const std::string partial = path + ".partial";
+    if (!OpenOutput(partial, error)) return dskFulErr;
+    int16_t failed = -1;
+    int16_t result = noErr;
+    try {
+        result = CallSaveSequence(&failed);
+    } catch (...) {  // memory ran out in a host procedure
+        CloseFile();
+        remove(partial.c_str());
+        throw;
+    }
     CloseFile();
+    int why = 0;
+    const bool replaced = result == noErr && MoveOver(partial, path, &why);
+    if (!replaced) remove(partial.c_str());
     if (failedSelector) *failedSelector = failed;
+    if (result == noErr && !replaced) {
+        *error = "cannot replace " + path + (why != 0 ? std::string(": ") + strerror(why) : std::string());
+        return dskFulErr;
+    }
     if (result != noErr && error->empty()) *error = FailureText(result, failed);
     return result;
 }

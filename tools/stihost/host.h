@@ -114,11 +114,14 @@ public:
     // when it accepts the file) ReadPrepare, ReadStart, ReadContinue,
     // ReadFinish; an earlier revertInfo is disposed of first. Save: the
     // document is described into the record, then the options and estimate
-    // sequences and WritePrepare .. WriteFinish run on the output file.
-    // Each stops at the first non-zero result (the module has released its
-    // State by then) and returns it, with the module's message or a
-    // description in `error`. `failedSelector` (optional) receives the
-    // selector that failed.
+    // sequences and WritePrepare .. WriteFinish run on a new file beside
+    // the output (its name + ".partial"), which replaces the output only
+    // when every selector succeeded and is removed otherwise. Each stops at
+    // the first non-zero result (the module has released its State by
+    // then) and returns it, with the module's message or a description in
+    // `error`. `failedSelector` (optional) receives the selector that
+    // failed, or -1 when the host failed (dskFulErr: the file could not be
+    // created or could not replace the output).
     int16_t RunOpen(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
     int16_t RunSave(const std::string& path, std::string* error, int16_t* failedSelector = nullptr);
 
@@ -172,6 +175,9 @@ public:
 
 private:
     bool Exchange(bool intoDocument);
+    // The options, estimate and write selectors in order, up to the first
+    // that fails (its number in *failedSelector); their result.
+    int16_t CallSaveSequence(int16_t* failedSelector);
 
     void* library_ = nullptr;
     void (*entry_)(int16_t, FormatRecord*, intptr_t*, int16_t*) = nullptr;
