@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ protected:
             } else {
                 ASSERT_EQ(run.errors.rfind("stihost: ", 0), 0u) << "allocation " << k << ": exit " << run.code
                                                                 << " without a message: " << run.errors;
+                // A failed command leaves no output behind, whole or partial.
+                ASSERT_FALSE(std::filesystem::exists(output)) << "allocation " << k << ": output left";
+                ASSERT_FALSE(std::filesystem::exists(output + ".partial")) << "allocation " << k << ": partial left";
             }
         }
     }

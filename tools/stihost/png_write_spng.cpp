@@ -3,8 +3,7 @@
 // twice. A failed write leaves no file behind.
 #include <spng.h>
 #include <stdio.h>
-
-#include <vector>
+#include <stdlib.h>
 
 #include "host.h"
 
@@ -27,15 +26,23 @@ int EncodeRows(spng_ctx* ctx, FILE* file, int32_t width, int32_t height, int cha
     if (status == 0) status = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     if (status == 0) status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     if (status != 0) return status;
-    // At most 30000 x 4 bytes a row.
-    std::vector<uint8_t> row((size_t)width * (size_t)channels);
+    // At most 30000 x 4 bytes a row; from the C allocator, as a shortage
+    // here must end in the clean-up below, not in an exception that leaves
+    // the file half-written.
+    const size_t rowSize = (size_t)width * (size_t)channels;
+    uint8_t* row = (uint8_t*)malloc(rowSize);
+    if (row == nullptr) return SPNG_EMEM;
+    status = SPNG_EOI;  // unless the encoder sees the last row
     for (int32_t y = 0; y < height; ++y) {
-        source(y, row.data());
-        status = spng_encode_row(ctx, row.data(), row.size());
-        if (status == SPNG_EOI) return y == height - 1 ? 0 : status;
-        if (status != 0) return status;
+        source(y, row);
+        int rowStatus = spng_encode_row(ctx, row, rowSize);
+        if (rowStatus != 0) {
+            status = rowStatus == SPNG_EOI && y == height - 1 ? 0 : rowStatus;
+            break;
+        }
     }
-    return SPNG_EOI;  // rows ran out before the encoder saw the last one
+    free(row);
+    return status;
 }
 
 }  // namespace
