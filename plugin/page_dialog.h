@@ -21,10 +21,11 @@ enum : int {
     pageDialogFailed = -1,  // the dialog could not be created
 };
 
-// Runs the modal dialog owned by the host's active window. Answers
-// pageDialogOk (data->page then holds the picked page), pageDialogCancel,
-// or pageDialogFailed when the dialog cannot be shown (always on POSIX).
-int RunPageDialog(PageDialogData* data);
+// Runs the modal dialog owned by `owner` (a window handle; 0 for the
+// active window). Answers pageDialogOk (data->page then holds the picked
+// page), pageDialogCancel, or pageDialogFailed when the dialog cannot be
+// shown (always on POSIX).
+int RunPageDialog(PageDialogData* data, intptr_t owner);
 
 // Capacity of one list text: "%u:  %u x %u" with three 32-bit numbers.
 enum : size_t { pageTextCapacity = 48 };

@@ -167,11 +167,11 @@ INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-int RunPageDialog(PageDialogData* data) {
+int RunPageDialog(PageDialogData* data, intptr_t owner) {
     HMODULE module = nullptr;
     DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
     if (!GetModuleHandleExA(flags, (LPCSTR)(void*)&PluginMain, &module)) return pageDialogFailed;
-    INT_PTR ended = DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_SELECT_PAGE), GetActiveWindow(), PageProc,
-                                    (LPARAM)data);
+    HWND window = owner != 0 ? (HWND)owner : GetActiveWindow();
+    INT_PTR ended = DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_SELECT_PAGE), window, PageProc, (LPARAM)data);
     return ended == pageDialogOk || ended == pageDialogCancel ? (int)ended : pageDialogFailed;
 }

@@ -64,17 +64,27 @@ int32_t ParsePageNumber(const char* text) {
     return (int32_t)value;
 }
 
+// The window that owns the page dialog: the first member of the editor's
+// platform data, or 0 (the active window then owns it).
+intptr_t DialogOwner(const FormatRecord* record) {
+    intptr_t window = 0;
+    if (record->platformData != nullptr) memcpy(&window, record->platformData, sizeof window);
+    return window;
+}
+
 // Chooses the page of a multi-page file through the dialog, or through
-// "STI_NO_UI" and "STI_PAGE". False when the user cancelled.
-bool ChoosePage(const StiImage* image, int32_t* page) {
+// "STI_NO_UI" and "STI_PAGE". An open for a preview (the editor's file
+// browsers) asks nothing, as "STI_NO_UI" does. False when the user
+// cancelled.
+bool ChoosePage(const FormatRecord* record, const StiImage* image, int32_t* page) {
     char noUi[8] = {0};
     char pageText[16] = {0};
     // Absent, empty and too long all count as empty.
     if (!PlatformGetEnv("STI_NO_UI", noUi, sizeof noUi)) noUi[0] = '\0';
     if (!PlatformGetEnv("STI_PAGE", pageText, sizeof pageText)) pageText[0] = '\0';
-    if (noUi[0] == '\0') {
+    if (noUi[0] == '\0' && !record->openForPreview) {
         PageDialogData data = {image, *page};
-        if (RunPageDialog(&data) != pageDialogOk || data.page < 0) return false;
+        if (RunPageDialog(&data, DialogOwner(record)) != pageDialogOk || data.page < 0) return false;
         *page = data.page;
         return true;
     }
@@ -156,7 +166,7 @@ void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16
     char error[256];
     int32_t page = sti_primary_sub(image);
     if (page < 0) page = 0;
-    if (image->subImageCount > 1 && !ChoosePage(image, &page)) {
+    if (image->subImageCount > 1 && !ChoosePage(record, image, &page)) {
         *result = userCanceledErr;
         return;
     }

@@ -154,13 +154,13 @@ SnapshotLoad UnpackTable(const uint8_t* record, State& state) {
     return outcome;
 }
 
-// Every check on a locked record of `size` bytes, in order.
-bool CheckRecord(const uint8_t* record, int32_t size, const State& state) {
+// Every check on a locked record of `size` bytes, in order. The document
+// may have any size: a page cropped or extended keeps the rest of the file.
+bool CheckRecord(const uint8_t* record, int32_t size) {
     if (memcmp(record, snapshotTag, 4) != 0) return false;
     if (GetU32(record + offsetVersion) != snapshotVersion) return false;
     uint32_t width = GetU32(record + offsetWidth);
     uint32_t height = GetU32(record + offsetHeight);
-    if (width != (uint32_t)state.width || height != (uint32_t)state.height) return false;
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
     if ((uint64_t)width * height != pixelCount) return false;
     uint32_t count = GetU32(record + offsetSubImageCount);
@@ -171,9 +171,23 @@ bool CheckRecord(const uint8_t* record, int32_t size, const State& state) {
     return (uint64_t)size >= needed;
 }
 
+// The header's size to write. A header that had the opened page's size (a
+// single-page file) follows the page to its new size; any other header
+// keeps its own.
+void UnpackHeaderSize(const uint8_t* record, State& state) {
+    uint32_t headerWidth = GetU32(record + offsetHeaderWidth);
+    uint32_t headerHeight = GetU32(record + offsetHeaderHeight);
+    bool followsPage = headerWidth == GetU32(record + offsetWidth) && headerHeight == GetU32(record + offsetHeight);
+    // The document's sides are at most 30000.
+    state.headerWidth = followsPage ? (uint16_t)state.width : (uint16_t)headerWidth;
+    state.headerHeight = followsPage ? (uint16_t)state.height : (uint16_t)headerHeight;
+}
+
 // Unpacks a record that passed every check. A copy that cannot be
 // allocated makes the whole load noMemory: without it the file written
 // would lose the application data, the other pages or the kept indices.
+// The page's old indices come only for a document of the opened page's
+// size: after a resize no pixel position corresponds.
 SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
     memcpy(state.palette, record + offsetPalette, sizeof state.palette);
     uint32_t appDataSize = GetU32(record + offsetAppDataSize);
@@ -184,14 +198,18 @@ SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
         if (state.appData == nullptr) return SnapshotLoad::noMemory;
     }
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
+    bool sameSize = GetU32(record + offsetWidth) == (uint32_t)state.width &&
+                    GetU32(record + offsetHeight) == (uint32_t)state.height;
     free(state.revertIndices);
-    state.revertIndices = CopyBlock(record + fixedSize + appDataSize, pixelCount);
-    if (pixelCount != 0 && state.revertIndices == nullptr) return SnapshotLoad::noMemory;
+    state.revertIndices = nullptr;
+    if (sameSize) {
+        state.revertIndices = CopyBlock(record + fixedSize + appDataSize, pixelCount);
+        if (pixelCount != 0 && state.revertIndices == nullptr) return SnapshotLoad::noMemory;
+    }
     state.subImageCount = GetU32(record + offsetSubImageCount);
     state.page = (int32_t)GetU32(record + offsetPage);
     state.subImageDataSize = GetU32(record + offsetSubImageDataSize);
-    state.headerWidth = (uint16_t)GetU32(record + offsetHeaderWidth);
-    state.headerHeight = (uint16_t)GetU32(record + offsetHeaderHeight);
+    UnpackHeaderSize(record, state);
     free(state.subImages);
     free(state.subImageData);
     state.subImages = nullptr;
@@ -229,7 +247,7 @@ SnapshotLoad LoadRevertSnapshot(FormatRecord& record, State& state) {
     if (size < (int32_t)fixedSize) return SnapshotLoad::absent;
     const uint8_t* bytes = (const uint8_t*)procs.lockProc(record.revertInfo, false);
     if (bytes == nullptr) return SnapshotLoad::absent;
-    SnapshotLoad outcome = CheckRecord(bytes, size, state) ? UnpackRecord(bytes, state) : SnapshotLoad::absent;
+    SnapshotLoad outcome = CheckRecord(bytes, size) ? UnpackRecord(bytes, state) : SnapshotLoad::absent;
     if (procs.unlockProc != nullptr) procs.unlockProc(record.revertInfo);
     return outcome;
 }

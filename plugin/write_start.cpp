@@ -234,6 +234,11 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
     input.pagePosition = (uint32_t)state->page;
     input.headerWidth = state->headerWidth;
     input.headerHeight = state->headerHeight;
+    // The page keeps its own table fields (a sprite frame's offsets).
+    if (snapshotUsed && state->subImages != nullptr && (uint32_t)state->page < state->subImageCount) {
+        input.pagePreserved1 = state->subImages[state->page].preserved1;
+        input.pagePreserved2 = state->subImages[state->page].preserved2;
+    }
 
     uint8_t* encoded = nullptr;
     uint64_t encodedSize = 0;

@@ -134,6 +134,8 @@ struct StiWriteInput {
     uint32_t pagePosition;         // the page's table index; beyond keptCount puts it first
     uint16_t headerWidth;          // 0 stores width
     uint16_t headerHeight;         // 0 stores height
+    uint16_t pagePreserved1;       // the page's own table fields (a sprite frame's x and y offsets); 0 for a
+    uint16_t pagePreserved2;       // new page
 };
 
 // Builds a complete ETRLE indexed STI file. On success *out is a malloc'd

@@ -65,7 +65,7 @@ void write_table(uint8_t* table, const StiWriteInput* in, uint32_t pageLength) {
     for (uint32_t e = 0; e <= k; ++e) {
         uint8_t* entry = table + (size_t)STI_SUBIMAGE_ENTRY_SIZE * e;
         if (e == pagePos) {
-            sti_put_entry(entry, 0, pageLength, 0, 0, in->height, in->width);
+            sti_put_entry(entry, 0, pageLength, in->pagePreserved1, in->pagePreserved2, in->height, in->width);
             continue;
         }
         const StiKeptSubImage* s = &in->kept[next++];

@@ -120,12 +120,14 @@ TEST(StiWrite, KeptSubImagesFileIsExact) {
     in.kept = kept;
     in.keptCount = 2;
     in.pagePosition = 1;
+    in.pagePreserved1 = 0xFFF5;  // a frame offset of -11
+    in.pagePreserved2 = 36;
     Written w(in);
     ASSERT_EQ(w.ok, 1) << w.error;
 
     Bytes expected = example_prefix(28, 3, palette);
     append_entry(expected, 14, 10, 1, 2, 3, 4);
-    append_entry(expected, 0, 14, 0, 0, 2, 6);
+    append_entry(expected, 0, 14, 0xFFF5, 36, 2, 6);
     append_entry(expected, 24, 4, 5, 6, 7, 8);
     expected = concat({expected, kExampleStream, a, b});
     ASSERT_EQ(expected.size(), 908u);

@@ -45,12 +45,11 @@ inline void ExpectPageReplaced(const Bytes& inBytes, const Bytes& outBytes, uint
     for (uint32_t i = 0; i < in.image.subImageCount; ++i) {
         const StiSubImage &a = in.image.subImages[i], &b = out.image.subImages[i];
         EXPECT_TRUE(a.width == b.width && a.height == b.height) << "page " << i;
+        EXPECT_TRUE(a.preserved1 == b.preserved1 && a.preserved2 == b.preserved2) << "page " << i;
         if (i == page) {
-            EXPECT_TRUE(b.preserved1 == 0 && b.preserved2 == 0);
             EXPECT_EQ(out.Page(i), indices);
             continue;
         }
-        EXPECT_TRUE(a.preserved1 == b.preserved1 && a.preserved2 == b.preserved2) << "page " << i;
         EXPECT_EQ(out.Stream(i), in.Stream(i)) << "page " << i;
     }
 }

@@ -100,30 +100,106 @@ TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
     EXPECT_EQ(ReadBack(dir + "/again.sti"), ReadBack(dir + "/painted.sti"));
 }
 
-TEST_F(SaveTest, ResizedCanvasGivesASinglePageFile) {
-    std::string input = WriteFile("five.sti", five.file);
+// Page `page` of `file` as the editor shows it (every pixel its palette
+// colour, opaque) on a canvas of width x height: cropped, or extended to
+// the right and below with transparent pixels.
+PngImage PageOnCanvas(const Parsed& in, uint32_t page, int width, int height) {
+    const StiSubImage& e = in.image.subImages[page];
+    Bytes indices = in.Page(page);
     PngImage png;
-    png.width = 6;
-    png.height = 3;
+    png.width = width;
+    png.height = height;
     png.channels = 4;
-    for (int i = 0; i < 18; ++i) {
-        const uint8_t* c = &five.palette[3 * (i < 8 ? five.page2[(size_t)i] : 1)];
-        png.samples.insert(png.samples.end(), {c[0], c[1], c[2], (uint8_t)(i == 17 ? 0 : 255)});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool old = x < e.width && y < e.height;
+            const uint8_t* c = in.image.palette + 3 * (old ? indices[(size_t)y * e.width + x] : 0);
+            png.samples.insert(png.samples.end(), {c[0], c[1], c[2], (uint8_t)(old ? 255 : 0)});
+        }
     }
-    std::string error;
-    ASSERT_TRUE(SavePng(dir + "/bigger.png", png, &error)) << error;
-    ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/resized.sti", "--page", "2",
-                              "--replace", dir + "/bigger.png"}),
-              0);
-    Parsed out(ReadBack(dir + "/resized.sti"));
-    ASSERT_TRUE(out.ok);
-    EXPECT_EQ(out.image.subImageCount, 1u);
-    EXPECT_EQ(out.image.appDataSize, 0u);
-    EXPECT_EQ(out.image.flags, 0x28u);
-    EXPECT_EQ(out.image.width, 6);
-    EXPECT_EQ(out.image.height, 3);
-    Bytes page = out.Page(0);
-    for (int i = 0; i < 18; ++i) EXPECT_EQ(page[(size_t)i] == 0, i == 17) << i;
+    return png;
+}
+
+// `out` is `in` with page `page` replaced by PageOnCanvas(in, page, ...):
+// every other page, the palette, the application data, the header's size
+// (unless it was the page's own) and the page's offsets kept; old pixels
+// keep their colours, where entry 0's colour reads as transparent.
+void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t page, uint16_t width,
+                           uint16_t height) {
+    Parsed in(inBytes), out(outBytes);
+    ASSERT_TRUE(in.ok && out.ok);
+    ASSERT_EQ(out.image.subImageCount, in.image.subImageCount);
+    const StiSubImage &a = in.image.subImages[page], &b = out.image.subImages[page];
+    bool headerFollows = in.image.width == a.width && in.image.height == a.height;
+    EXPECT_EQ(out.image.width, headerFollows ? width : in.image.width);
+    EXPECT_EQ(out.image.height, headerFollows ? height : in.image.height);
+    EXPECT_EQ(out.AppData(), in.AppData());
+    EXPECT_EQ(0, memcmp(out.image.palette, in.image.palette, 768));
+    for (uint32_t i = 0; i < in.image.subImageCount; ++i) {
+        const StiSubImage &x = in.image.subImages[i], &y = out.image.subImages[i];
+        EXPECT_TRUE(x.preserved1 == y.preserved1 && x.preserved2 == y.preserved2) << "page " << i;
+        if (i == page) continue;
+        EXPECT_TRUE(x.width == y.width && x.height == y.height) << "page " << i;
+        EXPECT_EQ(out.Stream(i), in.Stream(i)) << "page " << i;
+    }
+    ASSERT_TRUE(b.width == width && b.height == height);
+    Bytes before = in.Page(page), after = out.Page(page);
+    const uint8_t* palette = in.image.palette;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t now = after[(size_t)y * width + x];
+            if (x >= a.width || y >= a.height) {
+                EXPECT_EQ(now, 0) << x << "," << y;
+                continue;
+            }
+            const uint8_t* was = palette + 3 * before[(size_t)y * a.width + x];
+            bool same = memcmp(palette + 3 * now, was, 3) == 0;
+            ASSERT_TRUE(now == 0 ? memcmp(palette, was, 3) == 0 : same) << x << "," << y;
+        }
+    }
+}
+
+// An edit that changes the page's size keeps the rest of the file.
+TEST_F(SaveTest, ResizedPageKeepsEveryOtherPage) {
+    std::string input = WriteFile("five.sti", five.file);
+    Parsed in(five.file);
+    const int sizes[][2] = {{6, 3}, {2, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size[0]);
+        std::string error;
+        ASSERT_TRUE(SavePng(dir + "/replacement.png", PageOnCanvas(in, 2, size[0], size[1]), &error)) << error;
+        ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/resized.sti", "--page", "2",
+                                  "--replace", dir + "/replacement.png"}),
+                  0);
+        ExpectResizedPageKept(five.file, ReadBack(dir + "/resized.sti"), 2, (uint16_t)size[0], (uint16_t)size[1]);
+    }
+}
+
+// Every real multi-page file, its middle page extended by 3 columns and 2
+// rows through the edit command.
+TEST_F(SaveTest, RealFilesKeepEveryPageWhenAPageGrows) {
+    std::vector<std::string> paths = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (paths.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
+    int edited = 0;
+    for (const std::string& path : paths) {
+        Bytes file = ReadBack(path);
+        Parsed in(file);
+        if (!in.ok || (in.image.flags & (STI_INDEXED | STI_ETRLE | STI_RGB)) != (STI_INDEXED | STI_ETRLE)) continue;
+        uint32_t page = in.image.subImageCount / 2;
+        while (page < in.image.subImageCount && in.image.subImages[page].width == 0) ++page;
+        if (in.image.subImageCount < 2 || page == in.image.subImageCount) continue;
+        SCOPED_TRACE(sti_test::file_name(path) + " page " + std::to_string(page));
+        const StiSubImage& e = in.image.subImages[page];
+        std::string error;
+        ASSERT_TRUE(SavePng(dir + "/grown.png", PageOnCanvas(in, page, e.width + 3, e.height + 2), &error)) << error;
+        ASSERT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", path, dir + "/grown.sti", "--page",
+                                  std::to_string(page), "--replace", dir + "/grown.png"}),
+                  0);
+        ExpectResizedPageKept(file, ReadBack(dir + "/grown.sti"), page, (uint16_t)(e.width + 3),
+                              (uint16_t)(e.height + 2));
+        ++edited;
+    }
+    EXPECT_GT(edited, 0);
 }
 
 TEST_F(SaveTest, SaveCommandBuildsEachKindOfDocument) {

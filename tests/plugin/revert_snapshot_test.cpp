@@ -233,6 +233,35 @@ TEST(RevertSnapshot, LoadUnpacksWhatStoreWrote) {
     EXPECT_EQ(HandleBytes(t.record.revertInfo), StoredRecord());
 }
 
+// A document of another size (the canvas changed) still takes everything
+// but the old indices, which no longer match pixel positions. A header of
+// the opened page's size follows the document's size; any other stays.
+TEST(RevertSnapshot, ADocumentOfAnotherSizeTakesAllButTheIndices) {
+    struct Case {
+        uint32_t headerWidth, headerHeight;  // in the record
+        uint16_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {{5, 5, 5, 5}, {3, 2, 7, 1}, {3, 5, 3, 5}};
+    for (const Case& c : cases) {
+        Bytes r = StoredRecord();
+        put_u32(r, 800, c.headerWidth);
+        put_u32(r, 804, c.headerHeight);
+        TestRecord t;
+        t.record.revertInfo = FreshHandle(r);
+        OwnedState o;
+        o.s.width = 7;
+        o.s.height = 1;
+        ASSERT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used) << c.headerWidth;
+        EXPECT_EQ(o.s.revertIndices, nullptr);
+        EXPECT_EQ(o.s.palette[767], (uint8_t)(767 * 3));
+        EXPECT_EQ(o.s.appDataSize, 2u);
+        EXPECT_EQ(o.s.page, 1);
+        EXPECT_EQ(o.s.subImageCount, 2u);
+        EXPECT_EQ(o.s.subImageDataSize, 7u);
+        EXPECT_TRUE(o.s.headerWidth == c.expectedWidth && o.s.headerHeight == c.expectedHeight) << c.headerWidth;
+    }
+}
+
 TEST(RevertSnapshot, LoadRefusesRecordsThatDoNotMatch) {
     struct Case {
         const char* name;
@@ -246,8 +275,6 @@ TEST(RevertSnapshot, LoadRefusesRecordsThatDoNotMatch) {
     const Case cases[] = {
         {"wrong tag", 0, 0x56525453u ^ 0x20, 0, 3, 2, true},
         {"version 2", 4, 2, 0, 3, 2, true},
-        {"other width", none, 0, 0, 4, 2, true},
-        {"other height", none, 0, 0, 3, 1, true},
         {"pixel count", 788, 7, 0, 3, 2, true},
         {"page equals count", 796, 2, 0, 3, 2, true},
         {"truncated by one", none, 0, -1, 3, 2, true},

@@ -363,8 +363,10 @@ protected:
         SetEnv("STI_PAGE", nullptr);
     }
 
-    // Every page but `page` of the saved file equals the source's.
-    void ExpectOtherPagesKept(const Written& w) {
+    // Every page but page 2 of the saved file equals the source's; page 2
+    // has the given size, the palette is `palette` (else the source's).
+    void ExpectOtherPagesKept(const Written& w, uint16_t width = 4, uint16_t height = 2,
+                              const Bytes* palette = nullptr) {
         StiImage in;
         memset(&in, 0, sizeof in);
         ASSERT_EQ(sti_parse(source.file.data(), source.file.size(), &in, nullptr, 0), 1);
@@ -377,13 +379,15 @@ protected:
                 << "page " << i;
             EXPECT_EQ(Stream(in, i), Stream(w.image, i)) << "page " << i;
         }
+        // The edited page keeps its own offsets, at whatever size it has now.
         const StiSubImage& edited = w.image.subImages[2];
-        EXPECT_TRUE(edited.width == 4 && edited.height == 2 && edited.preserved1 == 0 && edited.preserved2 == 0);
+        EXPECT_TRUE(edited.width == width && edited.height == height && edited.preserved1 == 31 &&
+                    edited.preserved2 == 32);
         EXPECT_EQ(w.image.width, 640);
         EXPECT_EQ(w.image.height, 480);
         ASSERT_EQ(w.image.appDataSize, 5u);
         EXPECT_EQ(Bytes(w.image.appData, w.image.appData + 5), (Bytes{'A', 'P', 'P', 0, 7}));
-        EXPECT_EQ(0, memcmp(w.image.palette, source.palette.data(), 768));
+        EXPECT_EQ(0, memcmp(w.image.palette, (palette != nullptr ? *palette : source.palette).data(), 768));
         sti_free(&in);
     }
 
@@ -420,25 +424,93 @@ TEST_F(SavedAfterOpen, PaintedPixelsMapExactlyOrToTheNearestEntry) {
     EXPECT_NE(log.find("WriteStart palette source=revertInfo unchanged=4/8\r\n"), std::string::npos) << log;
 }
 
-TEST_F(SavedAfterOpen, ResizedCanvasGetsAFreshSinglePageFile) {
-    Document wider(plugInModeRGBColor, 5, 2, 4, 255);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            for (int p = 0; p < 3; ++p) wider.At(p, x, y) = document.At(p, x, y);
+// An edit of any size keeps the other pages, the application data, the
+// header's size and the page's offsets. After a resize no pixel keeps its
+// old index by position: each is mapped by its colour alone.
+TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
+    const uint8_t kGrey = 128;
+    struct Case {
+        const char* name;
+        int16_t mode;
+        int32_t width, height;
+        bool snapshot;
+        Bytes indices;  // of the saved page
+        const char* source;
+    };
+    const uint8_t g = NearestColour(source.palette.data(), kGrey, kGrey, kGrey);
+    const Case cases[] = {
+        // Old pixels keep their colours; 9 and 12 repeat entries 4 and 0.
+        {"unchanged", plugInModeRGBColor, 4, 2, true, source.page2, "revertInfo unchanged=8/8"},
+        {"larger", plugInModeRGBColor, 5, 3, true, {4, 4, 0, 0, 100, 1, 2, 3, 5, 100, 100, 100, 100, 100, 100},
+         "revertInfo unchanged=0/15"},
+        {"smaller", plugInModeRGBColor, 3, 1, true, {4, 4, 0}, "revertInfo unchanged=0/3"},
+        {"grayscale", plugInModeGrayScale, 2, 3, true, Bytes(6, g), "revertInfo unchanged=0/6"},
+        {"indexed", plugInModeIndexedColor, 5, 3, true, Bytes(15, 7), nullptr},
+        {"no snapshot", plugInModeRGBColor, 5, 3, false, {}, "median-cut unchanged=0/15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int planes = c.mode == plugInModeRGBColor ? 4 : 2;
+        Document edited(c.mode, c.width, c.height, planes, 255);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                bool old = x < 4 && y < 2;
+                const uint8_t* colour = &source.palette[3 * (old ? source.page2[(size_t)y * 4 + x] : 100)];
+                if (c.mode == plugInModeRGBColor) edited.SetColour(x, y, colour[0], colour[1], colour[2]);
+                else edited.At(0, x, y) = c.mode == plugInModeGrayScale ? kGrey : 7;
+            }
+        }
+        t.Describe(edited, (int16_t)planes, planes - 1);
+        const Bytes lut = sti_test::test_palette();
+        for (int i = 0; i < 256; ++i) {
+            t.record.redLUT[i] = lut[3 * i];
+            t.record.greenLUT[i] = lut[3 * i + 1];
+            t.record.blueLUT[i] = lut[3 * i + 2];
+        }
+        Handle snapshot = t.record.revertInfo;
+        if (!c.snapshot) t.record.revertInfo = nullptr;
+        ClearLog(Dir());
+        ASSERT_EQ(Save(t, PathFor("five_edited.sti")), 0);
+        t.record.revertInfo = snapshot;
+        std::string log = LogText(Dir());
+        if (c.source != nullptr)
+            EXPECT_NE(log.find(std::string("WriteStart palette source=") + c.source + "\r\n"), std::string::npos) << log;
+        if (!c.snapshot) {
+            Written w(ReadBytes(PathFor("five_edited.sti")), 0);
+            EXPECT_EQ(w.image.subImageCount, 1u);
+            EXPECT_EQ(w.image.appDataSize, 0u);
+            EXPECT_TRUE(w.image.width == 5 && w.image.height == 3);
+            EXPECT_TRUE(w.image.subImages[0].preserved1 == 0 && w.image.subImages[0].preserved2 == 0);
+            continue;
+        }
+        Written w(ReadBytes(PathFor("five_edited.sti")), 2);
+        EXPECT_EQ(w.indices, c.indices);
+        // An indexed document brings its own colour table.
+        ExpectOtherPagesKept(w, (uint16_t)c.width, (uint16_t)c.height,
+                             c.mode == plugInModeIndexedColor ? &lut : nullptr);
+        EXPECT_NE(log.find("write ok=1, pages=5\r\n"), std::string::npos) << log;
+    }
+}
+
+// A header of the opened page's size (a single-page file) follows the page
+// to its new size; the page keeps its offsets.
+TEST(WriteStart, ASinglePageHeaderFollowsThePagesNewSize) {
+    StiBuilder b;
+    b.addSub(4, 2, sti_test::etrle_encode(Bytes(8, 6), 4, 2), 0xFFF5, 0xFFDC);  // offsets -11, -36
+    b.width = 4;
+    b.height = 2;
+    ASSERT_TRUE(WriteBytes(PathFor("single.sti"), b.build()));
+    TestRecord t;
+    Document document;
+    ASSERT_EQ(Open(t, PathFor("single.sti"), document), 0);
+    Document wider(plugInModeRGBColor, 6, 3, 4, 255);
     t.Describe(wider, 4, 3);
-    ASSERT_EQ(Save(t, PathFor("five_resized.sti")), 0);
-    Written w(ReadBytes(PathFor("five_resized.sti")), 0);
-    EXPECT_EQ(w.image.subImageCount, 1u);
-    EXPECT_EQ(w.image.appDataSize, 0u);
-    EXPECT_EQ(w.image.width, 5);
-    EXPECT_EQ(w.image.height, 2);
-    EXPECT_EQ(w.image.flags, 0x28u);
-    // The index-0 pixel showed entry 0's colour and is opaque: a median-cut
-    // entry now, as is every other pixel.
-    for (size_t i = 0; i < w.indices.size(); ++i) EXPECT_NE(w.indices[i], 0) << i;
-    std::string log = LogText(Dir());
-    EXPECT_NE(log.find("WriteStart palette source=median-cut unchanged=0/10\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("write ok=1, pages=1\r\n"), std::string::npos) << log;
+    ASSERT_EQ(Save(t, PathFor("single_wider.sti")), 0);
+    Written w(ReadBytes(PathFor("single_wider.sti")), 0);
+    ASSERT_EQ(w.image.subImageCount, 1u);
+    EXPECT_TRUE(w.image.width == 6 && w.image.height == 3);
+    EXPECT_TRUE(w.image.subImages[0].preserved1 == 0xFFF5 && w.image.subImages[0].preserved2 == 0xFFDC);
+    EXPECT_EQ(0, memcmp(w.image.palette, b.palette.data(), 768));
 }
 
 // A host that drops an open after ReadStart (no ReadContinue, no
@@ -457,6 +529,9 @@ TEST(WriteStart, AStateLeftByAnUnfinishedOpenIsNotCarriedIntoTheSave) {
     SetEnv("STI_PAGE", nullptr);
     ASSERT_EQ(opened, 0);
     ASSERT_NE(slot, 0);
+    // The unrelated document brings no snapshot of its own.
+    DisposeHandle(t.record.revertInfo);
+    t.record.revertInfo = nullptr;
     Document document(plugInModeRGBColor, 40, 30, 3);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) document.SetColour(x, y, (uint8_t)(6 * x), (uint8_t)(8 * y), (uint8_t)(x ^ y));
