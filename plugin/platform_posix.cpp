@@ -75,11 +75,19 @@ bool PlatformGetEnv(const char* name, char* buffer, uint32_t capacity) {
     return true;
 }
 
+// The temporary directory is shared by every user: a link or pipe planted
+// under the log's name must not make the module write (or block) elsewhere.
+// Only a regular file of our own, reached without following a link, is
+// written.
 void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, uint64_t truncateAbove) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return;
     struct stat info;
-    if (fstat(fd, &info) == 0 && (uint64_t)info.st_size > truncateAbove) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        close(fd);
+        return;
+    }
+    if ((uint64_t)info.st_size > truncateAbove) {
         if (ftruncate(fd, 0) != 0) {
             // Still append: a long log is better than a lost line.
         }

@@ -41,9 +41,17 @@ bool PlatformGetEnv(const char* name, char* buffer, uint32_t capacity) {
 }
 
 void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, uint64_t truncateAbove) {
+    // The reparse point itself is opened, never what it points to, and is
+    // left unwritten: a link planted under the log's name in the shared
+    // temporary directory cannot redirect the log.
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!GetFileInformationByHandle(file, &about) || (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(file);
+        return;
+    }
     LARGE_INTEGER length;
     if (GetFileSizeEx(file, &length) && (uint64_t)length.QuadPart > truncateAbove) {
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);

@@ -12,6 +12,8 @@
 #include <windows.h>
 #else
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -60,5 +62,25 @@ TEST_F(LogTest, FormatsLikePrintf) {
     Log("selector %d hostSig=%08x", -1, 0x3842494Du);
     EXPECT_EQ(LogBytes(), "ERROR -30501: Not an STI file.\r\nselector -1 hostSig=3842494d\r\n");
 }
+
+#ifndef _WIN32
+// The temporary directory is shared: a link or a pipe planted under the
+// log's name is left alone, and its target is never written.
+TEST_F(LogTest, PlantedLinksAndPipesAreNotWritten) {
+    const std::string target = dir + "/victim.txt";
+    std::ofstream(target) << "keep";
+    const std::string log = dir + "/sti_plugin.log";
+    ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+    Log("selector %d", 2);
+    std::ifstream victim(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(log));
+    // A pipe without a reader would block a plain open for writing.
+    std::filesystem::remove(log);
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    Log("selector %d", 2);
+    EXPECT_TRUE(std::filesystem::is_fifo(log));
+}
+#endif
 
 }  // namespace
