@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "handlers.h"
+#include "joined_streams.h"
 #include "log.h"
 #include "page_dialog.h"
 #include "platform.h"
@@ -22,6 +23,7 @@ const int32_t maxPageSide = 30000;
 
 const char cannotReadMessage[] = "cannot read the STI file";
 const char sizeOutOfRangeMessage[] = "STI image size is out of range";
+const char tooLargeToKeepMessage[] = "STI file is too large to keep its other pages";
 
 // Reads the whole file behind `file` into a new C-allocator block.
 bool ReadWholeFile(intptr_t file, uint8_t** block, uint64_t* size) {
@@ -95,37 +97,30 @@ bool ChoosePage(const FormatRecord* record, const StiImage* image, int32_t* page
     return true;
 }
 
-// Copies the table into the State with every entry's stream joined, in table
-// order, into one block. When the joined streams would pass 32 bits the
-// State holds no table and the open goes on. False when memory is short: a
-// snapshot without the other pages would lose them at the next save.
-bool CopyTable(const StiImage* image, State* state) {
-    uint32_t count = image->subImageCount;
-    if (count == 0) return true;
-    // At most 65535 entries of 32-bit lengths: the 64-bit sum cannot wrap.
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) total += image->subImages[i].dataLength;
-    if (total > UINT32_MAX) return true;
-    StiSubImage* table = (StiSubImage*)calloc(count, sizeof(StiSubImage));
-    uint8_t* data = (uint8_t*)malloc(total != 0 ? (size_t)total : 1);
-    if (table == nullptr || data == nullptr) {
-        free(table);
-        free(data);
-        return false;
-    }
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const StiSubImage& from = image->subImages[i];
-        table[i] = from;
-        table[i].dataOffset = offset;
-        // The parser keeps every stream inside the pixel section.
-        if (from.dataLength != 0) memcpy(data + offset, image->pixelData + from.dataOffset, from.dataLength);
-        offset += from.dataLength;
-    }
-    state->subImages = table;
-    state->subImageData = data;
-    state->subImageCount = count;
-    state->subImageDataSize = (uint32_t)total;
+// Plans the table into the State (offsets re-based into the joined block,
+// which comes later) and stores the joined size. Memory shortage answers
+// memFullErr; a snapshot that could not fit a host handle is refused here,
+// before the page and the streams take their memory. The table serves only
+// the snapshot: a host that keeps none gets none.
+int16_t PlanTable(FormatRecord* record, const StiImage* image, State* state, uint64_t* joinedSize) {
+    *joinedSize = 0;
+    if (image->subImageCount == 0 || !CanStoreRevertSnapshot(*record)) return noErr;
+    if (!PlanJoinedStreams(image, &state->subImages, joinedSize)) return memFullErr;
+    state->subImageCount = image->subImageCount;
+    uint64_t pixels = (uint64_t)state->width * (uint64_t)state->height;
+    bool fits = RevertSnapshotSize(image->appDataSize, pixels, image->subImageCount, *joinedSize) != 0;
+    return fits ? noErr : formatBadParameters;
+}
+
+// Joins the planned table's streams into one block. False when memory is
+// short: a snapshot without the other pages would lose them at the next
+// save.
+bool CopyStreams(const StiImage* image, uint32_t joinedSize, State* state) {
+    if (state->subImages == nullptr) return true;
+    state->subImageData = (uint8_t*)malloc(joinedSize != 0 ? joinedSize : 1);
+    if (state->subImageData == nullptr) return false;
+    JoinStreams(image, state->subImages, state->subImageData);
+    state->subImageDataSize = joinedSize;
     return true;
 }
 
@@ -185,7 +180,13 @@ void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16
         ReportError(record, result, formatBadParameters, sizeOutOfRangeMessage);
         return;
     }
-    if (!AllocatePage(state)) {
+    uint64_t joinedSize = 0;
+    int16_t planned = PlanTable(record, image, state, &joinedSize);
+    if (planned == formatBadParameters) {
+        ReportError(record, result, formatBadParameters, tooLargeToKeepMessage);
+        return;
+    }
+    if (planned != noErr || !AllocatePage(state)) {
         *result = memFullErr;
         return;
     }
@@ -197,7 +198,7 @@ void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16
         return;
     }
     memcpy(state->palette, image->palette, sizeof state->palette);
-    if (!CopyAppData(image, state) || !CopyTable(image, state)) {
+    if (!CopyAppData(image, state) || !CopyStreams(image, (uint32_t)joinedSize, state)) {
         *result = memFullErr;
         return;
     }
@@ -231,5 +232,5 @@ void DoReadStart(FormatRecord* record, State* state, int16_t* result) {
     sti_free(&image);
     if (*result != noErr) return;
     DescribeDocument(record, state);
-    StoreRevertSnapshot(*record, *state);
+    if (!StoreRevertSnapshot(*record, *state)) *result = memFullErr;
 }

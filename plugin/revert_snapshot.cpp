@@ -64,14 +64,18 @@ StiSubImage GetSubImage(const uint8_t* at) {
     return sub;
 }
 
-// Size of the record for the State, or 0 when it cannot fit a handle (a
-// signed 32-bit size). Every part is 32-bit, so the 64-bit sum cannot wrap.
+// Size of the record for the State, or 0 when it cannot fit a handle.
 uint32_t RecordSize(const State& state) {
+    if (state.width < 0 || state.height < 0) return 0;
     uint64_t pixels = (uint64_t)(uint32_t)state.width * (uint32_t)state.height;
-    uint64_t size = fixedSize + (uint64_t)state.appDataSize + pixels + 16 * (uint64_t)state.subImageCount +
-                    state.subImageDataSize;
-    if (state.width < 0 || state.height < 0 || pixels > UINT32_MAX || size > INT32_MAX) return 0;
-    return (uint32_t)size;
+    return RevertSnapshotSize(state.appDataSize, pixels, state.subImageCount, state.subImageDataSize);
+}
+
+// A handle the host gave: back through hostDisposeHdl, else the suite's own
+// dispose procedure.
+void DisposeHostHandle(FormatRecord& record, const HandleProcs& procs, Handle handle) {
+    if (record.hostDisposeHdl != nullptr) record.hostDisposeHdl(handle);
+    else if (procs.disposeProc != nullptr) procs.disposeProc(handle);
 }
 
 void WriteRecord(uint8_t* out, const State& state) {
@@ -219,23 +223,38 @@ SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
 
 }  // namespace
 
-void StoreRevertSnapshot(FormatRecord& record, const State& state) {
+bool CanStoreRevertSnapshot(const FormatRecord& record) {
+    return record.hostNewHdl != nullptr && UsableHandleProcs(record) != nullptr;
+}
+
+uint32_t RevertSnapshotSize(uint32_t appDataSize, uint64_t pixelCount, uint32_t subImageCount,
+                            uint64_t subImageDataSize) {
+    // Each part is below 2^33 where it is not 32-bit: the sum cannot wrap.
+    if (pixelCount > UINT32_MAX || subImageDataSize > UINT32_MAX) return 0;
+    uint64_t size = fixedSize + (uint64_t)appDataSize + pixelCount + 16 * (uint64_t)subImageCount + subImageDataSize;
+    return size > INT32_MAX ? 0 : (uint32_t)size;
+}
+
+bool StoreRevertSnapshot(FormatRecord& record, const State& state) {
     const HandleProcs* procs = UsableHandleProcs(record);
-    if (record.hostNewHdl == nullptr || procs == nullptr) return;
+    if (record.hostNewHdl == nullptr || procs == nullptr) return true;
     if (record.revertInfo != nullptr && record.hostDisposeHdl != nullptr) {
         record.hostDisposeHdl(record.revertInfo);
         record.revertInfo = nullptr;
     }
     uint32_t size = RecordSize(state);
-    if (size == 0) return;
-    Handle handle = record.hostNewHdl((int32_t)size);
-    if (handle == nullptr) return;
-    char* bytes = procs->lockProc != nullptr ? procs->lockProc(handle, false) : nullptr;
-    if (bytes != nullptr) {
-        WriteRecord((uint8_t*)bytes, state);
-        if (procs->unlockProc != nullptr) procs->unlockProc(handle);
+    Handle handle = size != 0 ? record.hostNewHdl((int32_t)size) : nullptr;
+    char* bytes = handle != nullptr && procs->lockProc != nullptr ? procs->lockProc(handle, false) : nullptr;
+    if (bytes == nullptr) {
+        // Whatever revertInfo still holds belongs to another file.
+        if (handle != nullptr) DisposeHostHandle(record, *procs, handle);
+        record.revertInfo = nullptr;
+        return false;
     }
+    WriteRecord((uint8_t*)bytes, state);
+    if (procs->unlockProc != nullptr) procs->unlockProc(handle);
     record.revertInfo = handle;
+    return true;
 }
 
 SnapshotLoad LoadRevertSnapshot(FormatRecord& record, State& state) {

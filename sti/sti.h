@@ -141,7 +141,9 @@ struct StiWriteInput {
 // Builds a complete ETRLE indexed STI file. On success *out is a malloc'd
 // block the caller frees and *outSize the file's length; on failure they
 // are null and 0. The page's stream comes first in the pixel section, then
-// the kept streams in array order. Refuses more than 65534 kept sub-images
+// the kept streams in array order; kept sub-images with the same data
+// pointer and length (entries that shared a stream in the file they come
+// from) share one copy and one offset. Refuses more than 65534 kept sub-images
 // and any file that would not fit 32-bit sizes and offsets (4 GiB - 1 bytes
 // in all), rather than write wrapped values.
 int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity);

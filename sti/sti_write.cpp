@@ -6,6 +6,7 @@
 #include "sti_encode.h"
 #include "sti_internal.h"
 #include "sti_layout.h"
+#include "sti_shared_streams.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ namespace {
 const uint32_t kMaxKept = STI_MAX_SUBIMAGES - 1;
 
 // Validates everything about the input that does not depend on the encoded
-// page, and stores S, the sum of the kept streams' lengths.
-int check_input(const StiWriteInput* in, uint64_t* keptSum, char* error, size_t capacity) {
+// page.
+int check_input(const StiWriteInput* in, char* error, size_t capacity) {
     if (in == nullptr) {
         seterr(error, capacity, STI_MSG_MISSING);
         return 0;
@@ -34,7 +35,8 @@ int check_input(const StiWriteInput* in, uint64_t* keptSum, char* error, size_t 
         seterr(error, capacity, STI_MSG_TOO_MANY);
         return 0;
     }
-    if (!sti_sum_streams(in->kept, in->keptCount, keptSum)) {
+    uint64_t ignored = 0;
+    if (!sti_sum_streams(in->kept, in->keptCount, &ignored)) {
         seterr(error, capacity, STI_MSG_MISSING);
         return 0;
     }
@@ -55,12 +57,11 @@ void write_header(uint8_t* file, const StiWriteInput* in, uint32_t pixelDataSize
 
 // The page takes table index `pagePosition` (or 0 when that is past the
 // last index); the kept sub-images fill the other entries in array order.
-// Their streams follow the page's in the pixel section, so offsets start at
-// P. Offsets stay within P + S, which the caller has bounded by 2^32 - 1.
-void write_table(uint8_t* table, const StiWriteInput* in, uint32_t pageLength) {
+// Their streams follow the page's in the pixel section, at P + their
+// places, which the caller has bounded by 2^32 - 1.
+void write_table(uint8_t* table, const StiWriteInput* in, uint32_t pageLength, const uint64_t* places) {
     const uint32_t k = in->keptCount;
     const uint32_t pagePos = in->pagePosition <= k ? in->pagePosition : 0;
-    uint32_t offset = pageLength;
     uint32_t next = 0;
     for (uint32_t e = 0; e <= k; ++e) {
         uint8_t* entry = table + (size_t)STI_SUBIMAGE_ENTRY_SIZE * e;
@@ -68,21 +69,16 @@ void write_table(uint8_t* table, const StiWriteInput* in, uint32_t pageLength) {
             sti_put_entry(entry, 0, pageLength, in->pagePreserved1, in->pagePreserved2, in->height, in->width);
             continue;
         }
-        const StiKeptSubImage* s = &in->kept[next++];
+        const StiKeptSubImage* s = &in->kept[next];
+        uint32_t offset = pageLength + (uint32_t)places[next++];
         sti_put_entry(entry, offset, s->length, s->preserved1, s->preserved2, s->height, s->width);
-        offset += s->length;
     }
 }
 
-}  // namespace
-
-int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity) {
-    *out = nullptr;
-    *outSize = 0;
-
-    uint64_t keptSum = 0;
-    if (!check_input(input, &keptSum, error, errorCapacity)) return 0;
-
+// Encodes the page behind the fixed parts and lays out the whole file; S is
+// the bytes the kept streams take at their places.
+int assemble(const StiWriteInput* input, const uint64_t* places, uint64_t keptSum, uint8_t** out, uint64_t* outSize,
+             char* error, size_t errorCapacity) {
     // T + A + S: at most about 2^20 + 2^32 + 2^48, no wrap in 64 bits.
     const uint64_t tableEnd = STI_TABLE_OFFSET + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * (input->keptCount + 1);
     const uint64_t fixedSize = tableEnd + input->appDataSize + keptSum;
@@ -105,13 +101,27 @@ int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char
         return 0;
     }
 
-    uint8_t* end = sti_append_streams(file + tableEnd + pageLength, input->kept, input->keptCount);
+    uint8_t* end = sti_append_placed(file + tableEnd + pageLength, input->kept, input->keptCount, places);
     write_header(file, input, (uint32_t)(pageLength + keptSum));
     memcpy(file + STI_HEADER_SIZE, input->palette, STI_PALETTE_SIZE);
-    write_table(file + STI_TABLE_OFFSET, input, (uint32_t)pageLength);
+    write_table(file + STI_TABLE_OFFSET, input, (uint32_t)pageLength, places);
     if (input->appDataSize != 0) memcpy(end, input->appData, input->appDataSize);
 
     *out = file;
     *outSize = fileSize;
     return 1;
+}
+
+}  // namespace
+
+int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity) {
+    *out = nullptr;
+    *outSize = 0;
+    if (!check_input(input, error, errorCapacity)) return 0;
+    uint64_t* places = nullptr;
+    uint64_t keptSum = 0;
+    if (!sti_place_streams(input->kept, input->keptCount, &places, &keptSum, error, errorCapacity)) return 0;
+    int ok = assemble(input, places, keptSum, out, outSize, error, errorCapacity);
+    free(places);
+    return ok;
 }

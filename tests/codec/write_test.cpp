@@ -134,6 +134,34 @@ TEST(StiWrite, KeptSubImagesFileIsExact) {
     EXPECT_EQ(w.bytes(), expected);
 }
 
+// Kept entries that shared a stream (same pointer and length) keep one copy
+// and one offset; the same bytes at another address, or a shorter length at
+// the same address, are streams of their own.
+TEST(StiWrite, SharedKeptStreamsAreWrittenOnce) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes a = {10, 11, 12, 13};
+    const Bytes copyOfA = a;
+    const StiKeptSubImage kept[5] = {{1, 1, 1, 1, a.data(), 4}, {2, 2, 1, 1, copyOfA.data(), 4},
+                                     {3, 3, 1, 1, a.data(), 4}, {4, 4, 1, 1, a.data(), 2},
+                                     {5, 5, 1, 1, a.data(), 4}};
+    StiWriteInput in = page_input(6, 2, kExampleIndices, palette);
+    in.kept = kept;
+    in.keptCount = 5;
+    in.pagePosition = 2;
+    Written w(in);
+    ASSERT_EQ(w.ok, 1) << w.error;
+
+    Bytes expected = example_prefix(14 + 10, 6, palette);
+    append_entry(expected, 14, 4, 1, 1, 1, 1);
+    append_entry(expected, 18, 4, 2, 2, 1, 1);
+    append_entry(expected, 0, 14, 0, 0, 2, 6);
+    append_entry(expected, 14, 4, 3, 3, 1, 1);
+    append_entry(expected, 22, 2, 4, 4, 1, 1);
+    append_entry(expected, 14, 4, 5, 5, 1, 1);
+    expected = concat({expected, kExampleStream, a, copyOfA, Bytes{10, 11}});
+    EXPECT_EQ(w.bytes(), expected);
+}
+
 // The page's stream: at offset 848 (one table entry), pixelDataSize long.
 struct StreamCase {
     const char* name;
@@ -293,9 +321,11 @@ TEST(StiWrite, RefusesWhatCannotBeWritten) {
     const Bytes palette = sti_test::test_palette();
     const Bytes indices = {1, 2, 3, 4};
     const Bytes small(16, 0x80);
-    // Lengths far beyond the shared 16-byte buffer: refused before anything
-    // is allocated or copied.
-    const StiKeptSubImage huge[2] = {{0, 0, 1, 1, small.data(), 0x80000000u}, {0, 0, 1, 1, small.data(), 0x80000000u}};
+    // Lengths far beyond the 16-byte buffer: refused before anything is
+    // allocated or copied. Two addresses, so that the streams are not one
+    // shared stream.
+    const StiKeptSubImage huge[2] = {{0, 0, 1, 1, small.data(), 0x80000000u},
+                                     {0, 0, 1, 1, small.data() + 1, 0x80000000u}};
     const StiKeptSubImage nearly[1] = {{0, 0, 1, 1, small.data(), 0xFFFFFFFFu - 848 - 16 + 1}};
     const StiKeptSubImage missing[2] = {{0, 0, 1, 1, small.data(), 4}, {0, 0, 1, 1, nullptr, 3}};
     struct Case {

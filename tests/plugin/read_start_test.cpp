@@ -296,25 +296,64 @@ TEST(ReadStart, ReadsAFileOfFourMebibytesAndOneByteWhole) {
     EXPECT_EQ(memcmp(s.indices, pixels.data(), pixels.size()), 0);
 }
 
-TEST(ReadStart, SharedStreamsBeyondFourGibibytesDropTheTable) {
-    // 16384 entries share one stream of 262145 bytes: joined, they would
-    // take 4,295,000,064 bytes, past 32 bits. The open goes on without the
-    // table, and the snapshot holds the page alone.
+// 16384 entries on one stream of 262145 bytes keep it once. Entries that
+// overlap with other lengths each keep their own: past a host handle's
+// size, the open is refused before the page or the streams are allocated,
+// unless the host keeps no snapshot at all.
+TEST(ReadStart, SharedStreamsAreKeptOnceAndTooLargeTablesRefused) {
     Bytes stream(262145, 0x80);  // empty transparent runs, then end of row
     stream.back() = 0x00;
+    StiBuilder shared, overlapping;
+    shared.addSub(1, 1, stream);
+    overlapping.addSub(1, 1, stream);
+    for (uint32_t i = 1; i < 16384; ++i) {
+        shared.addEntry(0, (uint32_t)stream.size(), 1, 1);
+        overlapping.addEntry(0, (uint32_t)stream.size() - i, 1, 1);
+    }
+    {
+        Opening o;
+        ASSERT_EQ(o.Open(shared.build(), "1", "0"), 0);
+        EXPECT_EQ(o.state().subImageCount, 16384u);
+        EXPECT_EQ(o.state().subImageDataSize, 262145u);
+        EXPECT_EQ(o.state().subImages[16383].dataOffset, 0u);
+        ASSERT_NE(o.t.record.revertInfo, nullptr);
+        EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1 + 16 * 16384 + 262145);
+    }
+    {
+        Opening o;
+        EXPECT_EQ(o.Open(overlapping.build(), "1", "0"), errReportString);
+        EXPECT_EQ(o.t.Message(), "STI file is too large to keep its other pages");
+        EXPECT_TRUE(Contains(o.Log(), "ERROR -30500: STI file is too large to keep its other pages\r\n"));
+        EXPECT_EQ(o.slot, 0);
+        EXPECT_EQ(o.t.record.revertInfo, nullptr);
+        EXPECT_EQ(handleCounters.created, 0);
+    }
+    {
+        Opening o;
+        o.t.record.handleProcs = nullptr;
+        ASSERT_EQ(o.Open(overlapping.build(), "1", "0"), 0);
+        EXPECT_EQ(o.state().subImageCount, 0u);
+        EXPECT_EQ(o.state().subImageData, nullptr);
+    }
+}
+
+// A host that cannot give or lock the snapshot's handle: the open fails
+// with memFullErr and leaves nothing behind, rather than let a later save
+// write the page alone.
+TEST(ReadStart, ASnapshotThatCannotBeKeptFailsTheOpen) {
     StiBuilder b;
-    b.addSub(1, 1, stream);
-    for (int i = 1; i < 16384; ++i) b.addEntry(0, (uint32_t)stream.size(), 1, 1);
-    Opening o;
-    ASSERT_EQ(o.Open(b.build(), "1", "0"), 0);
-    const State& s = o.state();
-    EXPECT_EQ(s.subImageCount, 0u);
-    EXPECT_EQ(s.subImages, nullptr);
-    EXPECT_EQ(s.subImageData, nullptr);
-    EXPECT_EQ(s.subImageDataSize, 0u);
-    EXPECT_TRUE(Contains(o.Log(), "ReadStart 1x1 flags=00000028 sub=16384 page=0 app=0\r\n"));
-    ASSERT_NE(o.t.record.revertInfo, nullptr);
-    EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1);
+    b.addPage(2, 1, Bytes{1, 2});
+    b.addPage(1, 1, Bytes{3});
+    for (int way = 0; way < 2; ++way) {
+        Opening o;
+        handleCounters.failNew = way == 0;
+        handleCounters.failLock = way == 1;
+        EXPECT_EQ(o.Open(b.build(), "1", "1"), memFullErr) << way;
+        EXPECT_EQ(o.t.Message(), "") << way;
+        EXPECT_EQ(o.slot, 0) << way;
+        EXPECT_EQ(o.t.record.revertInfo, nullptr) << way;
+        EXPECT_EQ(handleCounters.created, handleCounters.disposed) << way;
+    }
 }
 
 // A host that drops an open after ReadStart and starts another in the same

@@ -109,7 +109,7 @@ TEST(RevertSnapshot, StoresEveryFieldOfAnOpenedPage) {
     EXPECT_EQ(Bytes(r.begin() + 1340, r.end()), b.pixels);
 }
 
-TEST(RevertSnapshot, SharedStreamsAreCopiedOncePerEntry) {
+TEST(RevertSnapshot, SharedStreamsAreKeptOnce) {
     // Entries 0 and 2 share one stream, entry 1 skips bytes, entry 3 is
     // empty; application data follows the pixels.
     sti_test::StiBuilder b;
@@ -127,10 +127,10 @@ TEST(RevertSnapshot, SharedStreamsAreCopiedOncePerEntry) {
     ASSERT_EQ(open.result, 0);
 
     const State& s = open.state();
-    uint32_t total = (uint32_t)(2 * a.size() + c.size());
+    uint32_t total = (uint32_t)(a.size() + c.size());
     ASSERT_EQ(s.subImageCount, 4u);
     ASSERT_EQ(s.subImageDataSize, total);
-    const uint32_t offsets[4] = {0, (uint32_t)a.size(), (uint32_t)(a.size() + c.size()), total};
+    const uint32_t offsets[4] = {0, (uint32_t)a.size(), 0, total};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(s.subImages[i].dataOffset, offsets[i]) << i;
         EXPECT_EQ(s.subImages[i].dataLength, b.table[i].dataLength) << i;
@@ -138,7 +138,6 @@ TEST(RevertSnapshot, SharedStreamsAreCopiedOncePerEntry) {
     }
     Bytes joined = a;
     joined.insert(joined.end(), c.begin(), c.end());
-    joined.insert(joined.end(), a.begin(), a.end());
     EXPECT_EQ(Bytes(s.subImageData, s.subImageData + total), joined);
 
     Bytes r = HandleBytes(open.t.record.revertInfo);
@@ -393,21 +392,26 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         DisposeHandle(old);
     }
     {
-        // No new handle: the old one is gone and nothing takes its place.
+        // No new handle: the old one is gone, nothing takes its place, and
+        // the open must fail.
         TestRecord t;
         t.record.revertInfo = NewHandle(5);
         handleCounters.failNew = true;
-        StoreRevertSnapshot(t.record, o.s);
+        EXPECT_FALSE(StoreRevertSnapshot(t.record, o.s));
         EXPECT_EQ(t.record.revertInfo, nullptr);
     }
     {
-        // A failed lock leaves the unwritten handle in place.
-        TestRecord t;
-        handleCounters.failLock = true;
-        StoreRevertSnapshot(t.record, o.s);
-        ASSERT_NE(t.record.revertInfo, nullptr);
-        EXPECT_EQ(Block(t.record.revertInfo)->bytes[0], 0xCD);
-        EXPECT_EQ(handleCounters.unlocks, 0);
+        // A failed lock: the unwritten handle is disposed of, through the
+        // suite when the host has no hostDisposeHdl.
+        for (bool hostDispose : {true, false}) {
+            TestRecord t;
+            if (!hostDispose) t.record.hostDisposeHdl = nullptr;
+            handleCounters.failLock = true;
+            EXPECT_FALSE(StoreRevertSnapshot(t.record, o.s));
+            EXPECT_EQ(t.record.revertInfo, nullptr);
+            EXPECT_EQ(handleCounters.created, 1);
+            EXPECT_EQ(handleCounters.disposed, 1);
+        }
     }
     {
         // Without hostNewHdl or a handle suite of at least six procedures
@@ -416,7 +420,7 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         Handle old = NewHandle(5);
         t.record.revertInfo = old;
         t.record.hostNewHdl = nullptr;
-        StoreRevertSnapshot(t.record, o.s);
+        EXPECT_TRUE(StoreRevertSnapshot(t.record, o.s));
         EXPECT_EQ(t.record.revertInfo, old);
         t.record.hostNewHdl = NewHandle;
         handleProcs.numHandleProcs = 5;
@@ -436,7 +440,7 @@ TEST(RevertSnapshot, RecordThatCannotFitAHandleIsNotStored) {
     uint32_t realSize = o.s.subImageDataSize;
     o.s.subImageDataSize = (uint32_t)INT32_MAX - 812 - 8 - 32 + 1;
     TestRecord t;
-    StoreRevertSnapshot(t.record, o.s);
+    EXPECT_FALSE(StoreRevertSnapshot(t.record, o.s));
     EXPECT_EQ(t.record.revertInfo, nullptr);
     EXPECT_EQ(handleCounters.created, 0);
     EXPECT_EQ(handleCounters.lastRequest, -1);

@@ -571,6 +571,51 @@ TEST(WriteStart, PagesWithoutAnyStreamBytesAreKept) {
     EXPECT_EQ(w.image.subImages[2].height, 5);
 }
 
+// Entries 0, 1 and 3 share one stream in the file. Saving page 2 keeps the
+// sharing and the file's size; painting page 1 gives that entry a stream of
+// its own while 0 and 3 go on sharing theirs.
+TEST(WriteStart, SharedStreamsStayShared) {
+    const Bytes a{1, 2, 3, 4}, b{5, 6};
+    StiBuilder builder;
+    builder.addSub(2, 2, sti_test::etrle_encode(a, 2, 2), 7, 8);
+    builder.addEntry(0, builder.table[0].dataLength, 2, 2);
+    builder.addSub(2, 1, sti_test::etrle_encode(b, 2, 1));
+    builder.addEntry(0, builder.table[0].dataLength, 2, 2);
+    const Bytes file = builder.build();
+    ASSERT_TRUE(WriteBytes(PathFor("shared.sti"), file));
+    struct Case {
+        const char* page;
+        bool paint;
+        Bytes edited;  // page 1's indices after the save
+    };
+    const Case cases[] = {{"2", false, a}, {"1", true, {1, 9, 3, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        SetEnv("STI_NO_UI", "1");
+        SetEnv("STI_PAGE", c.page);
+        TestRecord t;
+        Document document;
+        ASSERT_EQ(Open(t, PathFor("shared.sti"), document), 0);
+        SetEnv("STI_NO_UI", nullptr);
+        SetEnv("STI_PAGE", nullptr);
+        const uint8_t* nine = &sti_test::test_palette()[27];
+        if (c.paint) document.SetColour(1, 0, nine[0], nine[1], nine[2]);
+        t.Describe(document, 4, 3);
+        ASSERT_EQ(Save(t, PathFor("shared_saved.sti")), 0);
+        Written w(ReadBytes(PathFor("shared_saved.sti")), 1);
+        ASSERT_EQ(w.image.subImageCount, 4u);
+        const StiSubImage* e = w.image.subImages;
+        EXPECT_TRUE(e[0].dataOffset == e[3].dataOffset && e[0].dataLength == e[3].dataLength);
+        EXPECT_EQ(e[1].dataOffset == e[0].dataOffset, !c.paint);
+        EXPECT_TRUE(e[0].preserved1 == 7 && e[0].preserved2 == 8);
+        EXPECT_EQ(w.indices, c.edited);
+        if (!c.paint) EXPECT_EQ(w.bytes.size(), file.size());
+        Written page3(w.bytes, 3), page2(w.bytes, 2);
+        EXPECT_EQ(page3.indices, a);
+        EXPECT_EQ(page2.indices, b);
+    }
+}
+
 TEST(WriteStart, AnEncoderRefusalIsReportedWithItsMessage) {
     // A snapshot of a 1 x 1 page among 65536 empty ones: the other 65535
     // pages are more than a file's table can hold.

@@ -1,0 +1,86 @@
+#include "sti_shared_streams.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "sti_internal.h"
+#include "sti_layout.h"
+
+namespace {
+
+// One stream and its position in the kept array.
+struct StreamKey {
+    uintptr_t data;
+    uint32_t length;
+    uint32_t index;
+};
+
+// By address, then length, then position: streams that share bytes sit
+// together, the first in array order at the front.
+int compare_keys(const void* a, const void* b) {
+    const StreamKey& x = *(const StreamKey*)a;
+    const StreamKey& y = *(const StreamKey*)b;
+    if (x.data != y.data) return x.data < y.data ? -1 : 1;
+    if (x.length != y.length) return x.length < y.length ? -1 : 1;
+    return x.index < y.index ? -1 : (x.index > y.index ? 1 : 0);
+}
+
+// places[i] := the position of the first stream equal to stream i.
+int find_first_users(const StiKeptSubImage* streams, uint32_t count, uint64_t* places, char* error,
+                     size_t capacity) {
+    StreamKey* keys = (StreamKey*)sti_alloc((uint64_t)sizeof(StreamKey) * count, error, capacity);
+    if (keys == nullptr) return 0;
+    for (uint32_t i = 0; i < count; ++i) keys[i] = StreamKey{(uintptr_t)streams[i].data, streams[i].length, i};
+    qsort(keys, count, sizeof(StreamKey), compare_keys);
+    uint32_t first = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        bool shared = k > 0 && keys[k].data == keys[k - 1].data && keys[k].length == keys[k - 1].length;
+        if (!shared) first = keys[k].index;
+        places[keys[k].index] = first;
+    }
+    free(keys);
+    return 1;
+}
+
+}  // namespace
+
+int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t** places, uint64_t* sum,
+                      char* error, size_t capacity) {
+    *places = nullptr;
+    *sum = 0;
+    if (count == 0) return 1;
+    uint64_t* placed = (uint64_t*)sti_alloc((uint64_t)sizeof(uint64_t) * count, error, capacity);
+    if (placed == nullptr) return 0;
+    if (!find_first_users(streams, count, placed, error, capacity)) {
+        free(placed);
+        return 0;
+    }
+    // A stream's first user comes before it or is itself, so its place is
+    // known when the stream is reached. At most 65535 lengths below 2^32:
+    // no wrap in 64 bits.
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t first = placed[i];
+        if (first == i) {
+            placed[i] = end;
+            end += streams[i].length;
+        } else {
+            placed[i] = placed[first];
+        }
+    }
+    *places = placed;
+    *sum = end;
+    return 1;
+}
+
+uint8_t* sti_append_placed(uint8_t* o, const StiKeptSubImage* streams, uint32_t count, const uint64_t* places) {
+    // Places are handed out in array order: a stream placed at the running
+    // end is the first of its kind, later users point back.
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (streams[i].length == 0 || places[i] != end) continue;
+        memcpy(o + end, streams[i].data, streams[i].length);
+        end += streams[i].length;
+    }
+    return o + end;
+}
