@@ -18,7 +18,9 @@
 //   the palette colours of the codec's decode of the page, plane 3 is 255;
 // - the revert snapshot: one host handle holding the palette, the decoded
 //   indices, the header size, the application data and every table entry
-//   with its stream, offsets re-based into the joined streams;
+//   with its stream, offsets re-based into the joined streams, where
+//   entries with the same offset and length share one copy (a record too
+//   large for a handle refuses the open before the page is decoded);
 // - the State is gone after ReadFinish (slot null), every lock has its
 //   unlock, and no handle is left but the revert handle (disposed here).
 #include <limits.h>
@@ -26,7 +28,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_host.h"
@@ -103,6 +107,21 @@ bool HasSize(const StiImage& image, int64_t page) {
     return sub.width != 0 && sub.height != 0;
 }
 
+// Where each entry's stream goes in the snapshot: one copy per distinct
+// (offset, length), in table order of first use. Returns the joined size.
+uint64_t JoinedOffsets(const StiImage& image, std::vector<uint64_t>* offsets) {
+    std::map<std::pair<uint32_t, uint32_t>, uint64_t> placed;
+    uint64_t total = 0;
+    offsets->clear();
+    for (uint32_t i = 0; i < image.subImageCount; ++i) {
+        const StiSubImage& sub = image.subImages[i];
+        auto found = placed.emplace(std::make_pair(sub.dataOffset, sub.dataLength), total);
+        if (found.second) total += sub.dataLength;
+        offsets->push_back(found.first->second);
+    }
+    return total;
+}
+
 // False when the page is over the pixel budget (the input is skipped).
 bool Predict(const StiImage& image, int64_t wanted, Expected* e) {
     int32_t primary = sti_primary_sub(&image);
@@ -122,6 +141,12 @@ bool Predict(const StiImage& image, int64_t wanted, Expected* e) {
         return true;
     }
     uint64_t n = (uint64_t)e->width * (uint64_t)e->height;
+    std::vector<uint64_t> offsets;
+    uint64_t joined = JoinedOffsets(image, &offsets);
+    if (joined > UINT32_MAX || 812 + image.appDataSize + n + 16 * (uint64_t)image.subImageCount + joined > INT32_MAX) {
+        e->refusal = "STI file is too large to keep its other pages";
+        return true;
+    }
     if (n > kPixelBudget) return false;
     e->indices.assign((size_t)n, 0);
     Bytes mask((size_t)n);
@@ -146,10 +171,8 @@ void CheckSnapshot(const StiImage& image, const Expected& e) {
     require(h != nullptr && module_host::handles.live == 1, "the open leaves one revert handle");
     const module_host::Block& block = module_host::BlockOf(h);
     uint32_t count = image.subImageCount;
-    uint64_t streams = 0;
-    for (uint32_t i = 0; i < count; ++i) streams += image.subImages[i].dataLength;
-    // Joined streams past 32 bits are dropped with their table.
-    if (streams > UINT32_MAX) count = 0, streams = 0;
+    std::vector<uint64_t> offsets;
+    uint64_t streams = JoinedOffsets(image, &offsets);
     uint64_t pixels = (uint64_t)e.width * (uint64_t)e.height;
     uint64_t size = 812 + (uint64_t)image.appDataSize + pixels + 16 * (uint64_t)count + streams;
     require((uint64_t)block.size == size, "the snapshot's size is that of its parts");
@@ -169,16 +192,15 @@ void CheckSnapshot(const StiImage& image, const Expected& e) {
     require(pixels == 0 || memcmp(at, e.indices.data(), (size_t)pixels) == 0, "snapshot indices are the decode");
     at += pixels;
     const uint8_t* joined = at + 16 * (size_t)count;
-    uint32_t offset = 0;
     for (uint32_t i = 0; i < count; ++i, at += 16) {
         const StiSubImage& sub = image.subImages[i];
-        require(U32(at) == offset && U32(at + 4) == sub.dataLength, "snapshot entry offsets run on");
+        const uint64_t offset = offsets[i];
+        require(U32(at) == offset && U32(at + 4) == sub.dataLength, "snapshot entry offsets: shared streams once");
         require(U16(at + 8) == sub.preserved1 && U16(at + 10) == sub.preserved2 && U16(at + 12) == sub.height &&
                     U16(at + 14) == sub.width,
                 "snapshot entry fields");
         require(sub.dataLength == 0 || memcmp(joined + offset, image.pixelData + sub.dataOffset, sub.dataLength) == 0,
                 "snapshot stream bytes");
-        offset += sub.dataLength;
     }
 }
 

@@ -31,12 +31,14 @@
 //   rows top to bottom, progress for each;
 // - otherwise the file parses, its page decodes, and:
 //   - the snapshot counts as valid when it passes LoadRevertSnapshot's
-//     checks (tag, version, the document's size, pixel count, page inside
-//     the table, every part inside the handle); its application data and
-//     header size then go into the file. It is used when moreover every
+//     checks (tag, version, pixel count, page inside the table, every part
+//     inside the handle), whatever the document's size; its application
+//     data and header size then go into the file (a header of the opened
+//     page's size takes the document's). It is used when moreover every
 //     table entry lies inside its stream block: then every other page keeps
 //     its table position, fields and stream bytes, and the page takes
-//     position `page`; otherwise the file has this one page;
+//     position `page` with its entry's two preserved fields; otherwise the
+//     file has this one page, with preserved fields 0;
 //   - indexed: the colour table is the palette and the indices are the
 //     document's, a transparentIndex k in 0..255 and every pixel whose
 //     transparency plane is 0 becoming index 0, k's entry and index
@@ -45,8 +47,9 @@
 //     else (median cut) entry 0 is black and every other entry is black or
 //     within the per-channel range of the opaque pixels' colours. A pixel
 //     whose transparency plane is 0 gets index 0. An opaque pixel of colour
-//     c gets, in this order: its snapshot index r when a valid snapshot's
-//     index r has colour c in the written palette; 0 when the snapshot is
+//     c gets, in this order: its snapshot index r when a valid snapshot of
+//     the document's size has index r with colour c in the written
+//     palette; 0 when the snapshot is
 //     used and entry 0 is c; the lowest entry 1..255 of colour c; else an
 //     entry 1..255 nearest to c by squared distance, the lowest among
 //     equals. So its written colour is c exactly when the palette holds c
@@ -129,6 +132,7 @@ struct Document {
 struct Snapshot {
     bool valid = false;  // every check passed: palette, app data, indices, page, header size are taken
     bool used = false;   // valid and every entry inside the stream block: the table is taken too
+    bool sameSize = false;  // made for the document's size: the indices are taken too
     const uint8_t* palette = nullptr;
     uint32_t appDataSize = 0;
     const uint8_t* appData = nullptr;
@@ -146,8 +150,9 @@ Snapshot ReadSnapshot(const Document& d) {
     const uint8_t* b = d.snapshot;
     uint64_t size = d.snapshotSize;
     if (!d.hasSnapshot || size < kSnapshotFixed || memcmp(b, "STRV", 4) != 0 || U32(b + 4) != 3) return s;
-    uint64_t pixels = (uint64_t)d.width * (uint64_t)d.height;
-    if (U32(b + 8) != (uint32_t)d.width || U32(b + 12) != (uint32_t)d.height || U32(b + 788) != pixels) return s;
+    const uint32_t width = U32(b + 8), height = U32(b + 12);
+    const uint64_t pixels = U32(b + 788);
+    if ((uint64_t)width * height != pixels) return s;
     uint32_t count = U32(b + 792), page = U32(b + 796), dataSize = U32(b + 808);
     s.appDataSize = U32(b + 784);
     if (count != 0 && page >= count) return s;
@@ -160,8 +165,10 @@ Snapshot ReadSnapshot(const Document& d) {
     s.streams = s.table + 16 * (size_t)count;
     s.count = count;
     s.page = page;
-    s.headerWidth = (uint16_t)U32(b + 800);
-    s.headerHeight = (uint16_t)U32(b + 804);
+    s.sameSize = width == (uint32_t)d.width && height == (uint32_t)d.height;
+    const bool headerFollows = U32(b + 800) == width && U32(b + 804) == height;
+    s.headerWidth = headerFollows ? (uint16_t)d.width : (uint16_t)U32(b + 800);
+    s.headerHeight = headerFollows ? (uint16_t)d.height : (uint16_t)U32(b + 804);
     s.used = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = s.table + 16 * (size_t)i;
@@ -358,7 +365,7 @@ UNTRACED void ExpectColour(const Document& d, const Snapshot& s, const uint8_t* 
             continue;
         }
         ColourOf(d, i, colour);
-        if (s.valid && SameColour(palette + 3 * s.indices[i], colour)) {
+        if (s.valid && s.sameSize && SameColour(palette + 3 * s.indices[i], colour)) {
             index = s.indices[i];
             continue;
         }
@@ -395,8 +402,11 @@ void CheckFile(const Document& d, const Snapshot& s) {
                 (appDataSize == 0 || memcmp(image.appData, s.appData, appDataSize) == 0),
             "the application data is the snapshot's");
     const StiSubImage& page = image.subImages[position];
-    require(page.width == d.width && page.height == d.height && page.preserved1 == 0 && page.preserved2 == 0,
-            "the page entry has the document's size");
+    const uint8_t* opened = s.used && s.count > 0 ? s.table + 16 * (size_t)s.page : nullptr;
+    require(page.width == d.width && page.height == d.height, "the page entry has the document's size");
+    require(page.preserved1 == (opened != nullptr ? U16(opened + 8) : 0) &&
+                page.preserved2 == (opened != nullptr ? U16(opened + 10) : 0),
+            "the page keeps its own preserved fields");
     for (uint32_t i = 0; i < count; ++i) {
         if (i == position) continue;
         const uint8_t* kept = s.table + 16 * (size_t)i;

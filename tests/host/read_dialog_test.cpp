@@ -40,6 +40,7 @@ struct Seen {
     std::vector<BitmapInfo> previews;     // the preview at each look
     RECT previewArea = {0, 0, 0, 0};
     bool openAfterDoubleClick = false;
+    HWND owner = nullptr;
 };
 
 // Up to a minute: the first window of a fresh Wine prefix can take long.
@@ -294,6 +295,72 @@ TEST_F(ReadDialogTest, CancelEscapeAndCloseBoxCancelTheOpen) {
         ASSERT_EQ(seen.previews.size(), 1u);
         EXPECT_FALSE(BitmapAlive(seen.previews[0].handle));
     }
+}
+
+// The editor's platform data names the window that owns the dialog; a
+// null window there leaves the choice to the active window.
+TEST_F(ReadDialogTest, TheEditorsWindowOwnsTheDialog) {
+    HWND editor = CreateWindowExA(0, "STATIC", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(editor, nullptr);
+    StiBuilder b;
+    b.addPage(4, 4, Pattern(4, 4));
+    b.addPage(8, 2, Pattern(8, 2));
+    const Bytes file = b.build();
+    struct PlatformData {
+        intptr_t window;  // the first member: the window that owns dialogs
+    };
+    for (HWND given : {editor, (HWND) nullptr}) {
+        SCOPED_TRACE(given != nullptr ? "editor window" : "no window");
+        PlatformData platform = {(intptr_t)given};
+        host.record.platformData = &platform;
+        HWND active = GetActiveWindow();
+        Seen seen;
+        int16_t result = OpenWithDialog(
+            file,
+            [](HWND dialog, Seen* s) {
+                s->owner = GetWindow(dialog, GW_OWNER);
+                Click(dialog, IDOK);
+            },
+            &seen);
+        host.record.platformData = nullptr;
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.owner, given != nullptr ? editor : active);
+        EXPECT_EQ(result, noErr);
+    }
+    DestroyWindow(editor);
+}
+
+// An open for a preview (the editor's file browsers) shows no dialog and
+// takes the first page with a size.
+TEST_F(ReadDialogTest, AnOpenForAPreviewShowsNoDialog) {
+    StiBuilder b;
+    b.addSub(0, 0, {});
+    b.addPage(8, 2, Pattern(8, 2));
+    b.addPage(4, 4, Pattern(4, 4));
+    std::string path = WriteFile("preview.sti", b.build());
+    host.record.openForPreview = 1;
+    std::atomic<bool> done(false), found(false);
+    DWORD openThread = GetCurrentThreadId();
+    std::thread watch([&] {
+        while (!done && !found) {
+            HWND dialog = FindWindowA("#32770", kDialogTitle);
+            if (dialog != nullptr) {
+                found = true;
+                EnumThreadWindows(openThread, CloseWindowOf, 0);
+            }
+            Sleep(25);
+        }
+    });
+    std::string error;
+    int16_t result = OpenStiFile(host, path, nullptr, &error);
+    done = true;
+    watch.join();
+    host.record.openForPreview = 0;
+    EXPECT_FALSE(found);
+    ASSERT_EQ(result, noErr) << error;
+    EXPECT_EQ(host.document.width, 8);
+    EXPECT_EQ(host.document.height, 2);
 }
 
 TEST_F(ReadDialogTest, EmptyListOkLeadsToTheSizeError) {

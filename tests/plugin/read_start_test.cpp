@@ -149,6 +149,22 @@ TEST(ReadStart, PageFromTheEnvironment) {
     }
 }
 
+// The editor's file browsers open for a preview: no dialog, the page
+// "STI_PAGE" names when it has a size, else the first page with one.
+TEST(ReadStart, AnOpenForAPreviewAsksNothing) {
+    struct Case {
+        const char* page;
+        int32_t expectPage;
+    };
+    const Case cases[] = {{nullptr, 1}, {"3", 3}, {"2", 1}};
+    for (const Case& c : cases) {
+        Opening o;
+        o.t.record.openForPreview = 1;
+        ASSERT_EQ(o.Open(FivePages(), nullptr, c.page), 0) << (c.page ? c.page : "(unset)");
+        EXPECT_EQ(o.state().page, c.expectPage);
+    }
+}
+
 TEST(ReadStart, SinglePageFileIgnoresTheEnvironment) {
     StiBuilder b;
     b.addPage(2, 1, Bytes{1, 2});
