@@ -10,9 +10,12 @@
 static const uint32_t kProbeBytes = 64;
 static const uint32_t kFlagsOffset = 16;
 static const uint32_t kDepthOffset = 44;
-// INDEXED must be set and ZLIB clear.
-static const uint32_t kFlagsChecked = 0x18;
-static const uint32_t kFlagsWanted = 0x08;
+// Indexed files: INDEXED set and ZLIB clear, 8 bits per pixel. 16-bit
+// files: RGB set and ZLIB clear, 16 bits per pixel.
+static const uint32_t kIndexedChecked = 0x18;
+static const uint32_t kIndexedWanted = 0x08;
+static const uint32_t kRgbChecked = 0x14;
+static const uint32_t kRgbWanted = 0x04;
 
 static uint32_t ReadU32LE(const uint8_t* bytes) {
     return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) | ((uint32_t)bytes[3] << 24);
@@ -28,7 +31,9 @@ void DoFilterFile(FormatRecord* record, int16_t* result) {
     }
     uint32_t flags = ReadU32LE(header + kFlagsOffset);
     unsigned depth = header[kDepthOffset];
-    bool readable = memcmp(header, "STCI", 4) == 0 && (flags & kFlagsChecked) == kFlagsWanted && depth == 8;
+    bool indexed = (flags & kIndexedChecked) == kIndexedWanted && depth == 8;
+    bool rgb16 = (flags & kRgbChecked) == kRgbWanted && depth == 16;
+    bool readable = memcmp(header, "STCI", 4) == 0 && (indexed || rgb16);
     *result = readable ? noErr : formatCannotRead;
     Log("FilterFile flags=%08x depth=%u -> %d", (unsigned)flags, depth, (int)*result);
 }

@@ -1,5 +1,6 @@
 // ReadContinue: the page goes to the host as four planes (red, green, blue
-// from the palette, then an opaque fourth plane), one row per exchange.
+// from the palette, then an opaque fourth plane), one row per exchange. A
+// 16-bit file goes as its three colour planes.
 #include <string.h>
 
 #include "handlers.h"
@@ -11,6 +12,11 @@ const int16_t planeCount = 4;
 const uint8_t opaque = 255;
 
 void FillRow(const State* state, int16_t plane, int32_t y) {
+    if (state->rgb16) {
+        const uint8_t* rgb = state->rgb + 3 * (size_t)y * (size_t)state->width + plane;
+        for (int32_t x = 0; x < state->width; ++x) state->row[x] = rgb[3 * (size_t)x];
+        return;
+    }
     if (plane == planeCount - 1) {
         memset(state->row, opaque, (size_t)state->width);
         return;
@@ -28,9 +34,10 @@ void DoReadContinue(FormatRecord* record, State* state, int16_t* result) {
     record->rowBytes = state->width;
     record->planeBytes = 0;
     // At most 4 x 30000 exchanges.
-    const int32_t total = planeCount * state->height;
+    const int16_t planes = state->rgb16 ? 3 : planeCount;
+    const int32_t total = planes * state->height;
     int32_t count = 0;
-    for (int16_t plane = 0; plane < planeCount && *result == noErr; ++plane) {
+    for (int16_t plane = 0; plane < planes && *result == noErr; ++plane) {
         record->loPlane = plane;
         record->hiPlane = plane;
         for (int32_t y = 0; y < state->height && *result == noErr; ++y) {

@@ -144,16 +144,51 @@ bool AllocatePage(State* state) {
     return state->indices != nullptr && state->mask != nullptr && state->row != nullptr;
 }
 
+// An indexed page has a fourth, opaque plane the host takes as its
+// transparency; a 16-bit picture, which has no transparency, has three.
 void DescribeDocument(FormatRecord* record, const State* state) {
     record->imageMode = plugInModeRGBColor;
     record->imageSize.v = (int16_t)state->height;
     record->imageSize.h = (int16_t)state->width;
     record->depth = 8;
-    record->planes = 4;
+    record->planes = state->rgb16 ? 3 : 4;
     record->imageHRes = 72 << 16;
     record->imageVRes = 72 << 16;
     record->transparencyMatting = 0;
-    if (record->transparencyPlane == -1) record->transparencyPlane = 3;
+    if (!state->rgb16 && record->transparencyPlane == -1) record->transparencyPlane = 3;
+}
+
+// A 16-bit file: its one picture, decoded to 8-bit channels, and what a
+// save needs to write it back (its header and application data).
+void OpenRgb16(FormatRecord* record, State* state, const StiImage* image, const uint8_t* header, int16_t* result) {
+    state->width = image->width;
+    state->height = image->height;
+    if (state->width > maxPageSide || state->height > maxPageSide) {
+        ReportError(record, result, formatBadParameters, sizeOutOfRangeMessage);
+        return;
+    }
+    // At most 30000 x 30000 x 3.
+    state->rgb = (uint8_t*)malloc(3 * (size_t)state->width * (size_t)state->height);
+    state->row = (uint8_t*)malloc((size_t)state->width);
+    if (state->rgb == nullptr || state->row == nullptr) {
+        *result = memFullErr;
+        return;
+    }
+    char error[256];
+    if (!sti_decode_rgb565(image, state->rgb, error, sizeof error)) {
+        ReportError(record, result, formatCannotRead, error);
+        return;
+    }
+    if (!CopyAppData(image, state)) {
+        *result = memFullErr;
+        return;
+    }
+    state->rgb16 = true;
+    memcpy(state->fileHeader, header, sizeof state->fileHeader);
+    state->headerWidth = image->width;
+    state->headerHeight = image->height;
+    Log("ReadStart %dx%d flags=%08x sub=%u page=%d app=%u", state->width, state->height, image->flags, 0u, 0,
+        image->appDataSize);
 }
 
 // Every step after parsing; the caller releases the image.
@@ -223,12 +258,16 @@ void DoReadStart(FormatRecord* record, State* state, int16_t* result) {
     memset(&image, 0, sizeof image);
     char error[256];
     int parsed = sti_parse(block, size, &image, error, sizeof error);
-    free(block);  // the image holds its own copies
+    // A parsed file has its whole header; the image holds copies of the rest.
+    uint8_t header[STI_HEADER_SIZE];
+    if (parsed) memcpy(header, block, sizeof header);
+    free(block);
     if (!parsed) {
         ReportError(record, result, formatCannotRead, error);
         return;
     }
-    OpenParsed(record, state, &image, result);
+    if (image.flags & STI_RGB) OpenRgb16(record, state, &image, header, result);
+    else OpenParsed(record, state, &image, result);
     sti_free(&image);
     if (*result != noErr) return;
     DescribeDocument(record, state);

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "byte_order.h"
 #include "handle_suite.h"
+#include "revert_snapshot_rgb16.h"
 
 // Record layout: a fixed part of 812 bytes, then appData (A bytes), the
 // page's indices (P), the table (16 x N) and every entry's stream (D), with
@@ -28,21 +30,6 @@ enum : uint32_t {
 };
 
 const char snapshotTag[4] = {'S', 'T', 'R', 'V'};
-
-void PutU16(uint8_t* at, uint16_t v) {
-    at[0] = (uint8_t)v;
-    at[1] = (uint8_t)(v >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = (uint8_t)(v >> (8 * i));
-}
-
-uint16_t GetU16(const uint8_t* at) { return (uint16_t)(at[0] | (at[1] << 8)); }
-
-uint32_t GetU32(const uint8_t* at) {
-    return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
-}
 
 void PutSubImage(uint8_t* at, const StiSubImage& sub) {
     PutU32(at, sub.dataOffset);
@@ -161,7 +148,7 @@ SnapshotLoad UnpackTable(const uint8_t* record, State& state) {
 // Every check on a locked record of `size` bytes, in order. The document
 // may have any size: a page cropped or extended keeps the rest of the file.
 bool CheckRecord(const uint8_t* record, int32_t size) {
-    if (memcmp(record, snapshotTag, 4) != 0) return false;
+    if (size < (int32_t)fixedSize || memcmp(record, snapshotTag, 4) != 0) return false;
     if (GetU32(record + offsetVersion) != snapshotVersion) return false;
     uint32_t width = GetU32(record + offsetWidth);
     uint32_t height = GetU32(record + offsetHeight);
@@ -242,7 +229,7 @@ bool StoreRevertSnapshot(FormatRecord& record, const State& state) {
         record.hostDisposeHdl(record.revertInfo);
         record.revertInfo = nullptr;
     }
-    uint32_t size = RecordSize(state);
+    uint32_t size = state.rgb16 ? Rgb16RecordSize(state) : RecordSize(state);
     Handle handle = size != 0 ? record.hostNewHdl((int32_t)size) : nullptr;
     char* bytes = handle != nullptr && procs->lockProc != nullptr ? procs->lockProc(handle, false) : nullptr;
     if (bytes == nullptr) {
@@ -251,7 +238,8 @@ bool StoreRevertSnapshot(FormatRecord& record, const State& state) {
         record.revertInfo = nullptr;
         return false;
     }
-    WriteRecord((uint8_t*)bytes, state);
+    if (state.rgb16) WriteRgb16Record((uint8_t*)bytes, state);
+    else WriteRecord((uint8_t*)bytes, state);
     if (procs->unlockProc != nullptr) procs->unlockProc(handle);
     record.revertInfo = handle;
     return true;
@@ -262,11 +250,16 @@ SnapshotLoad LoadRevertSnapshot(FormatRecord& record, State& state) {
     if (record.revertInfo == nullptr || suite == nullptr) return SnapshotLoad::absent;
     const HandleProcs& procs = *suite;
     if (procs.getSizeProc == nullptr || procs.lockProc == nullptr) return SnapshotLoad::absent;
+    // Smaller than the smallest record of either version: never locked.
     int32_t size = procs.getSizeProc(record.revertInfo);
-    if (size < (int32_t)fixedSize) return SnapshotLoad::absent;
+    if (size < (int32_t)rgb16SnapshotFixedSize) return SnapshotLoad::absent;
     const uint8_t* bytes = (const uint8_t*)procs.lockProc(record.revertInfo, false);
     if (bytes == nullptr) return SnapshotLoad::absent;
-    SnapshotLoad outcome = CheckRecord(bytes, size) ? UnpackRecord(bytes, state) : SnapshotLoad::absent;
+    SnapshotLoad outcome = SnapshotLoad::absent;
+    if (memcmp(bytes, snapshotTag, 4) == 0 && GetU32(bytes + offsetVersion) == rgb16SnapshotVersion)
+        outcome = LoadRgb16Record(bytes, size, state);
+    else if (CheckRecord(bytes, size))
+        outcome = UnpackRecord(bytes, state);
     if (procs.unlockProc != nullptr) procs.unlockProc(record.revertInfo);
     return outcome;
 }

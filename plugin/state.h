@@ -27,6 +27,9 @@ struct State {
     uint32_t subImageDataSize;
     uint16_t headerWidth;        // the STI header's own size
     uint16_t headerHeight;
+    bool rgb16;                  // the file is 16-bit RGB (ReadStart, snapshot); rgb then holds its colours
+                                 // interleaved when read
+    uint8_t fileHeader[64];      // a 16-bit file's header, to write it back (ReadStart, snapshot)
 };
 
 #endif

@@ -217,7 +217,16 @@ bool WriteWhole(intptr_t file, const uint8_t* bytes, uint64_t size) {
     return true;
 }
 
-// Encodes and writes; reports its own failures.
+// Writes the encoded file and logs it; reports a write failure. Releases
+// the encoded block.
+void WriteEncoded(FormatRecord* record, uint8_t* encoded, uint64_t encodedSize, uint32_t pages, int16_t* result) {
+    bool written = WriteWhole(record->dataFork, encoded, encodedSize);
+    Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0, pages);
+    free(encoded);
+    if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
+}
+
+// Encodes the indexed file and writes it; reports its own failures.
 void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16_t* result) {
     StiWriteInput input;
     memset(&input, 0, sizeof(input));
@@ -249,11 +258,67 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
         ReportError(record, result, formatBadParameters, error);
         return;
     }
-    bool written = WriteWhole(record->dataFork, encoded, encodedSize);
-    Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0,
-        input.keptCount + 1);
-    free(encoded);
-    if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
+    WriteEncoded(record, encoded, encodedSize, input.keptCount + 1, result);
+}
+
+// The colours of an indexed document, through the host's colour table,
+// interleaved in state->rgb. False when memory is short.
+bool ExpandIndexed(const FormatRecord* record, State* state, size_t n) {
+    state->rgb = (uint8_t*)malloc(3 * n);  // n is at most 30000 x 30000
+    if (state->rgb == nullptr) return false;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t index = state->indices[i];
+        state->rgb[3 * i] = record->redLUT[index];
+        state->rgb[3 * i + 1] = record->greenLUT[index];
+        state->rgb[3 * i + 2] = record->blueLUT[index];
+    }
+    return true;
+}
+
+// A document opened from a 16-bit file goes back as one: every pixel's
+// colour rounded to 5-6-5, the file's header (its own bytes, the document's
+// size) and application data kept. The form has no transparency, so a
+// transparency plane plays no part.
+void EncodeAndWriteRgb16(FormatRecord* record, State* state, int16_t mode, size_t n, int16_t* result) {
+    StiRgb16Input input;
+    memset(&input, 0, sizeof input);
+    input.width = (uint16_t)state->width;
+    input.height = (uint16_t)state->height;
+    if (mode == plugInModeIndexedColor) {
+        if (!ExpandIndexed(record, state, n)) {
+            *result = memFullErr;
+            return;
+        }
+        input.red = state->rgb;
+        input.green = state->rgb + 1;
+        input.blue = state->rgb + 2;
+        input.pixelStep = 3;
+    } else {
+        // Planes red, green, blue, or one grey plane for all three.
+        const size_t plane = mode == plugInModeRGBColor ? n : 0;
+        input.red = state->rgb;
+        input.green = state->rgb + plane;
+        input.blue = state->rgb + 2 * plane;
+        input.pixelStep = 1;
+    }
+    input.appData = state->appData;
+    input.appDataSize = state->appData != nullptr ? state->appDataSize : 0;
+    char error[256];
+    // The snapshot's header was checked as a 16-bit one when it was loaded.
+    StiPreservedHeader kept;
+    if (!sti_read_preserved_header(state->fileHeader, sizeof state->fileHeader, &kept, error, sizeof error)) {
+        ReportError(record, result, formatBadParameters, error);
+        return;
+    }
+    input.kept = &kept;
+    Log("WriteStart form=16-bit RGB %dx%d app=%u", state->width, state->height, input.appDataSize);
+    uint8_t* encoded = nullptr;
+    uint64_t encodedSize = 0;
+    if (!sti_write_rgb16(&input, &encoded, &encodedSize, error, sizeof error)) {
+        ReportError(record, result, formatBadParameters, error);
+        return;
+    }
+    WriteEncoded(record, encoded, encodedSize, 1, result);
 }
 
 }  // namespace
@@ -293,6 +358,10 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
     *result = ExchangeRows(record, state, list);
     if (*result != noErr) {
         Log("WriteStart advanceState failed -> %d", *result);
+        return;
+    }
+    if (snapshotUsed && state->rgb16) {
+        EncodeAndWriteRgb16(record, state, mode, n, result);
         return;
     }
     if (mode == plugInModeIndexedColor) {

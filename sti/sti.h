@@ -178,4 +178,37 @@ struct StiPagesInput {
 int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error,
                     size_t errorCapacity);
 
+// The 16-bit RGB form: a 64-byte header (flags STI_RGB, bitsPerPixel 16)
+// and width x height little-endian 5-6-5 pixels (red in bits 15-11, green
+// 10-5, blue 4-0) from offset 64, then the application data block.
+
+// The 5-6-5 value of an 8-bit colour, each channel rounded to nearest:
+// red and blue (c * 31 + 127) / 255, green (c * 63 + 127) / 255. Every
+// colour sti_decode_rgb565 gives comes back to its own value.
+uint16_t sti_pack_rgb565(uint8_t red, uint8_t green, uint8_t blue);
+
+// What sti_write_rgb16 writes: pixel i (rows top to bottom) has its red at
+// red[i * pixelStep], its green and blue likewise, so three planes
+// (pixelStep 1), interleaved bytes (the three pointers one apart,
+// pixelStep 3) and one grey plane (all three the same) all serve.
+struct StiRgb16Input {
+    uint16_t width;                // not 0
+    uint16_t height;               // not 0
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    size_t pixelStep;
+    const uint8_t* appData;        // may be null when appDataSize is 0
+    uint32_t appDataSize;
+    const StiPreservedHeader* kept;  // the 16-bit form's uninterpreted header bytes and flag bits; null gives
+                                     // the masks 0xF800, 0x07E0, 0x001F, 0 (bytes 24-39) and depths 5, 6, 5, 0
+                                     // (bytes 40-43) that real files have
+};
+
+// Builds a complete 16-bit RGB STI file: pixelDataSize and unpackedSize
+// are both 2 x width x height. Output as sti_write; refuses a file past
+// 32-bit sizes and a kept set of the indexed form.
+int sti_write_rgb16(const StiRgb16Input* input, uint8_t** out, uint64_t* outSize, char* error,
+                    size_t errorCapacity);
+
 #endif
