@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "open_sequence.h"
 #include "page_check.h"
+#include "png_files.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "commands.h"
+#include "pe_resources.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "host.h"
+#include "png_files.h"
 
 // stb's encoder to memory (its own file writer ignores write errors).
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
