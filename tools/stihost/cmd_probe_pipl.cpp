@@ -20,8 +20,9 @@ int CommandProbe(Host& host, int argc, char** argv) {
     }
     int16_t result = host.Call(selectorFilterFile);
     host.CloseFile();
-    printf("%s: %s (%d)\n", argv[0], result == noErr ? "STI file the module can open" : "not readable by the module",
-           (int)result);
+    host.reportedResult = result;
+    host.reportedSelector = selectorFilterFile;
+    printf("%s: %s\n", argv[0], result == noErr ? "an STI file the module can open" : "not a file the module can open");
     return result == noErr ? exitOk : exitRefused;
 }
 

@@ -100,9 +100,9 @@ public:
 
     // The message the module left in errorString (empty when none).
     std::string ErrorMessage() const;
-    // How the editor reports `result` of `selector`: the module's message
-    // for errReportString, a generic text of the host's for other codes.
-    std::string FailureText(int16_t result, int16_t selector) const;
+    // How the editor reports `result`: the module's message for
+    // errReportString, a text of the host's in words for other codes.
+    std::string FailureText(int16_t result) const;
 
     // Handles, as hostNewHdl / hostDisposeHdl give them; counted so tests
     // see leaks.
@@ -137,6 +137,10 @@ public:
     std::string exchangeError;  // why advanceState refused, if it did
     bool hostOutOfMemory = false;  // a host procedure could not allocate during the last call
     int16_t currentSelector = -1;
+    // The last operation's non-zero result and the selector that gave it
+    // (-1: the host itself); the program prints them only with --log.
+    int16_t reportedResult = 0;
+    int16_t reportedSelector = -1;
 
     // Host procedures, forwarded to the active Host.
     int16_t AdvanceState();

@@ -14,24 +14,21 @@
 std::string Host::ErrorMessage() const { return std::string((const char*)errorString + 1, errorString[0]); }
 
 // What the editor shows: the module's own text for errReportString, its
-// own generic text for every other result.
-std::string Host::FailureText(int16_t result, int16_t selector) const {
-    std::string step = SelectorName(selector);
+// own text for every other result. Codes and selectors stay out of it.
+std::string Host::FailureText(int16_t result) const {
     if (result == errReportString) {
         std::string message = ErrorMessage();
-        return message.empty() ? step + " reported an error without a message" : message;
+        return message.empty() ? "the module reported an error without saying what it was" : message;
     }
-    const char* generic = nullptr;
     switch (result) {
-        case formatBadParameters: generic = "bad parameters"; break;
-        case formatCannotRead: generic = "the file cannot be read"; break;
-        case errPlugInHostInsufficient: generic = "the host lacks a procedure the module needs"; break;
-        case memFullErr: generic = "not enough memory"; break;
-        case userCanceledErr: generic = "cancelled"; break;
-        case dskFulErr: generic = "the disk is full"; break;
-        default: break;
+        case formatBadParameters: return "the module cannot work with what it was given";
+        case formatCannotRead: return "the file cannot be read";
+        case errPlugInHostInsufficient: return "this host lacks a procedure the module needs";
+        case memFullErr: return "there is not enough memory";
+        case userCanceledErr: return "the operation was cancelled";
+        case dskFulErr: return "the disk is full";
+        default: return "the module failed without saying why (--log shows its diagnostic log)";
     }
-    return generic != nullptr ? step + " failed: " + generic : step + " failed";
 }
 
 int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* failedSelector) {
@@ -57,7 +54,9 @@ int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* fail
     }
     CloseFile();
     if (failedSelector) *failedSelector = failed;
-    if (result != noErr && error->empty()) *error = FailureText(result, failed);
+    if (result != noErr && error->empty()) *error = FailureText(result);
+    reportedResult = result;
+    reportedSelector = failed;
     return result;
 }
 
@@ -98,6 +97,8 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
     // place only once the save has succeeded: a failed save leaves the
     // output as it was, also when it is the file being edited.
     const std::string partial = path + ".partial";
+    reportedResult = noErr;
+    reportedSelector = -1;
     if (!OpenOutput(partial, error)) return dskFulErr;
     int16_t failed = -1;
     int16_t result = noErr;
@@ -113,10 +114,13 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
     const bool replaced = result == noErr && MoveOver(partial, path, &why);
     if (!replaced) remove(partial.c_str());
     if (failedSelector) *failedSelector = failed;
+    reportedSelector = failed;
     if (result == noErr && !replaced) {
         *error = "cannot replace " + path + (why != 0 ? std::string(": ") + strerror(why) : std::string());
+        reportedResult = dskFulErr;
         return dskFulErr;
     }
-    if (result != noErr && error->empty()) *error = FailureText(result, failed);
+    if (result != noErr && error->empty()) *error = FailureText(result);
+    reportedResult = result;
     return result;
 }
