@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,17 +26,56 @@ struct Page {
     Bytes indices;
 };
 
-// Pages of several sizes at offsets either side of 0, an empty page among
-// them, index 0 (transparent) inside and at the edges.
-const std::vector<Page> kPages = {
-    {3, 2, -2, -3, {1, 0, 2, 3, 4, 0}},
-    {0, 0, 0, 0, {}},
-    {4, 1, 5, 1, {0, 250, 251, 0}},
-    {2, 3, 0, 0, {7, 8, 0, 9, 10, 11}},
-};
+// A ball rolling to the right and bouncing: pages of two sizes at offsets
+// either side of 0, an empty page among them, index 0 (transparent) around
+// and inside the ball. The README's pictures are made from this file.
+const int kFrames = 8;
+
+Page ball_frame(int k) {
+    const uint16_t side = k % 2 == 0 ? 40 : 38;
+    Page page{side, side, (int16_t)(-20 + 7 * k), (int16_t)(-20 - (k % 4 == 2 ? 6 : k % 2 * 3)), Bytes(side * side)};
+    const double centre = (side - 1) / 2.0, spoke = k * 3.14159265 / 4;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double dx = x - centre, dy = y - centre, r = std::sqrt(dx * dx + dy * dy);
+            const double along = dx * std::cos(spoke) + dy * std::sin(spoke);
+            const double across = -dx * std::sin(spoke) + dy * std::cos(spoke);
+            uint8_t index = 0;
+            if (r < side / 2.0 - 1) index = (uint8_t)(40 + r * 4);           // shaded ball
+            if (r < side / 2.0 - 4 && std::fabs(across) < 2.5 && along > -3) index = 200;  // the spoke
+            if (r < 3) index = 0;                                              // a hole in the middle
+            page.indices[(size_t)y * side + x] = index;
+        }
+    }
+    return page;
+}
+
+std::vector<Page> ball_pages() {
+    std::vector<Page> pages;
+    for (int k = 0; k < kFrames; ++k) {
+        pages.push_back(ball_frame(k));
+        if (k == 1) pages.push_back({0, 0, 0, 0, {}});
+    }
+    return pages;
+}
+
+const std::vector<Page> kPages = ball_pages();
+
+// Warm shades for the ball, a light spoke.
+Bytes ball_palette() {
+    Bytes p = sti_test::test_palette();
+    for (int i = 40; i < 200; ++i) {
+        p[3 * i] = (uint8_t)(250 - (i - 40) * 1.2);
+        p[3 * i + 1] = (uint8_t)(170 - (i - 40) * 0.9);
+        p[3 * i + 2] = (uint8_t)(40 + (i - 40) * 0.2);
+    }
+    p[600] = 250, p[601] = 250, p[602] = 235;
+    return p;
+}
 
 std::string write_sprite(const std::string& folder) {
     sti_test::StiBuilder b;
+    b.palette = ball_palette();
     for (const Page& p : kPages)
         b.addSub(p.width, p.height, sti_test::etrle_encode(p.indices, p.width, p.height), (uint16_t)p.x,
                  (uint16_t)p.y);
@@ -75,16 +116,23 @@ TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
         "'" + python() + "' '" + folder + "/read_gif.py' '" + gif + "' >'" + folder + "/frames.txt' 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << sticonv_test::read_text(folder + "/frames.txt");
 
-    // The canvas spans x -2 to 9 and y -3 to 3.
-    const int left = -2, top = -3, width = 11, height = 6;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (const Page& p : kPages) {
+        if (p.width == 0) continue;
+        left = std::min(left, (int)p.x);
+        top = std::min(top, (int)p.y);
+        right = std::max(right, p.x + p.width);
+        bottom = std::max(bottom, p.y + p.height);
+    }
+    const int width = right - left, height = bottom - top;
     std::istringstream frames(sticonv_test::read_text(folder + "/frames.txt"));
     int w = 0, h = 0, count = 0, loop = -1;
     frames >> w >> h >> count >> loop;
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, kFrames);
     EXPECT_EQ(loop, 0);
-    const Bytes palette = sti_test::test_palette();
+    const Bytes palette = ball_palette();
     for (const Page& page : kPages) {
         if (page.width == 0) continue;
         SCOPED_TRACE("page at " + std::to_string(page.x) + ", " + std::to_string(page.y));
@@ -102,10 +150,10 @@ TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
                 const uint8_t index = inside ? page.indices[(size_t)py * page.width + px] : 0;
                 const uint8_t* got = &shown[4 * ((size_t)y * width + x)];
                 if (index == 0) {
-                    EXPECT_EQ(got[3], 0) << "x " << x << ", y " << y;
+                    ASSERT_EQ(got[3], 0) << "x " << x << ", y " << y;
                 } else {
                     const Bytes want = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255};
-                    EXPECT_EQ(Bytes(got, got + 4), want) << "x " << x << ", y " << y;
+                    ASSERT_EQ(Bytes(got, got + 4), want) << "x " << x << ", y " << y;
                 }
             }
         }
@@ -118,7 +166,7 @@ TEST(Sheet, EveryCellHoldsItsPage) {
     struct Case {
         uint32_t columns;  // asked for; 0 for none
         uint32_t expectedColumns;
-    } const cases[] = {{0, 2}, {1, 1}, {3, 3}, {9, 3}};
+    } const cases[] = {{0, 3}, {1, 1}, {5, 5}, {99, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE("--columns " + std::to_string(c.columns));
         Failure failure;
@@ -128,9 +176,9 @@ TEST(Sheet, EveryCellHoldsItsPage) {
         std::string error;
         ASSERT_TRUE(sticonv::read_png(file.data(), file.size(), &png, &error)) << error;
         ASSERT_TRUE(png.indexed);
-        EXPECT_EQ(png.palette, sti_test::test_palette());
+        EXPECT_EQ(png.palette, ball_palette());
         EXPECT_EQ(png.alpha, Bytes{0});
-        const uint32_t cellWidth = 6, cellHeight = 5, rows = (3 + c.expectedColumns - 1) / c.expectedColumns;
+        const uint32_t cellWidth = 42, cellHeight = 42, rows = (kFrames + c.expectedColumns - 1) / c.expectedColumns;
         ASSERT_EQ(png.width, c.expectedColumns * cellWidth);
         ASSERT_EQ(png.height, rows * cellHeight);
         Bytes expected(png.samples.size(), 0);
@@ -164,8 +212,8 @@ TEST(GifAndSheet, RefuseWhatTheyCannotShow) {
          rgb + ": a 16-bit RGB file has no palette to show it with; export gives its picture as PNG"},
         {&rgb, 0, 65535, true,
          rgb + ": a 16-bit RGB file has no palette to show it with; export gives its picture as PNG"},
-        {&sprite, 4, 9, false, sprite + " has 4 pages; there is no page 4"},
-        {&sprite, 1, 1, false, sprite + ": no page from 1 to 1 has a size"},
+        {&sprite, 9, 12, false, sprite + " has 9 pages; there is no page 9"},
+        {&sprite, 2, 2, false, sprite + ": no page from 2 to 2 has a size"},
         {&wide, 0, 65535, false,
          wide + ": the frames at their offsets need a canvas of 65537 x 1 pixels; a GIF holds at most 65535 x 65535"},
     };
