@@ -185,7 +185,8 @@ TEST(Sheet, EveryCellHoldsItsPage) {
         size_t cell = 0;
         for (const Page& page : kPages) {
             if (page.width == 0) continue;
-            const size_t left = cell % c.expectedColumns * cellWidth + 1, top = cell / c.expectedColumns * cellHeight + 1;
+            const size_t left = cell % c.expectedColumns * cellWidth + 1;
+            const size_t top = cell / c.expectedColumns * cellHeight + 1;
             for (uint32_t y = 0; y < page.height; ++y)
                 memcpy(&expected[(top + y) * png.width + left], &page.indices[(size_t)y * page.width], page.width);
             ++cell;

@@ -134,7 +134,8 @@ int import_folders(const std::vector<std::string>& dirs, const std::string& outD
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         reporter.start(i, job.input);
-        const bool ok = job.failure.code == kExitOk && import_manifest(job.input, job.manifest, job.output, &job.failure);
+        const bool ok =
+            job.failure.code == kExitOk && import_manifest(job.input, job.manifest, job.output, &job.failure);
         reporter.done(ok, job.failure);
     }
     if (reporter.converted() == 0) remove_empty_folders(made);

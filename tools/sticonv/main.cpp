@@ -71,11 +71,12 @@ int run_batch_command(const Arguments& args, Failure* failure) {
     const std::string& command = p[0];
     const std::vector<std::string> inputs(p.begin() + 1, p.end() - 1);
     const std::string& target = p.back();
+    const bool single = inputs.size() == 1 && !args.each;
     if (command == "export") {
-        if (inputs.size() == 1 && !args.each) return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
+        if (single) return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
         return sticonv::export_files(inputs, target, args.force, batch_output(inputs.size()));
     }
-    if (inputs.size() == 1 && !args.each) return finish(sticonv::import_folder(inputs[0], target, failure), *failure);
+    if (single) return finish(sticonv::import_folder(inputs[0], target, failure), *failure);
     return sticonv::import_folders(inputs, target, batch_output(inputs.size()));
 }
 
