@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ clang-14 libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev libstb-dev libspng-dev nlohmann-json3-dev
+  googletest libgtest-dev libbenchmark-dev libstb-dev libspng-dev nlohmann-json3-dev libgif-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth
   python3 python3-pefile python3-pil

@@ -178,6 +178,70 @@ struct StiPagesInput {
 int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error,
                     size_t errorCapacity);
 
+// Header bytes the format leaves uninterpreted: no reader looks at them, so
+// a writer may store anything there, and other tools do (sizes, colour
+// depths, offsets of their own). A converter that rebuilds a file keeps
+// them to give back the same bytes. Each pixel form has its own set:
+//
+//   indexed (with or without ETRLE): unpackedSize (bytes 4-7) and bytes
+//                                    12-15, 30-43, 45-47 and 52-63
+//   16-bit RGB:                      bytes 12-15, 24-43, 45-47 and 52-63
+//   both:                            the flag bits outside STI_FORM_FLAGS
+//
+// The set is for tools that rebuild files; sti_write and sti_write_pages
+// store their header as described at the top of this file.
+
+// The flag bits that say a file's pixel form; every other bit is kept.
+constexpr uint32_t STI_FORM_FLAGS = STI_RGB | STI_INDEXED | STI_ZLIB | STI_ETRLE;
+
+enum StiHeaderForm : uint32_t {
+    STI_FORM_INDEXED = 0,
+    STI_FORM_RGB16 = 1,
+};
+
+enum : uint32_t {
+    STI_KEPT_BYTES_INDEXED = 33,  // 4 + 14 + 3 + 12
+    STI_KEPT_BYTES_RGB16 = 39,    // 4 + 20 + 3 + 12
+    STI_KEPT_BYTES_MAX = 39,
+};
+
+// `length` header bytes from `offset`.
+struct StiByteRange {
+    uint8_t offset;
+    uint8_t length;
+};
+
+// One file's uninterpreted header bytes.
+struct StiPreservedHeader {
+    uint32_t form;                      // STI_FORM_INDEXED or STI_FORM_RGB16
+    uint32_t unpackedSize;              // bytes 4-7; indexed form only, 0 for 16-bit RGB
+    uint32_t flags;                     // the flag bits outside STI_FORM_FLAGS
+    uint8_t bytes[STI_KEPT_BYTES_MAX];  // the form's ranges one after another in offset order
+};
+
+// The byte ranges of `form` in offset order (their count in *count), or
+// null with *count 0 for an unknown form. unpackedSize is not among them.
+const StiByteRange* sti_preserved_ranges(uint32_t form, uint32_t* count);
+
+// The number of bytes the ranges of `form` hold (STI_KEPT_BYTES_INDEXED or
+// STI_KEPT_BYTES_RGB16); 0 for an unknown form.
+uint32_t sti_preserved_byte_count(uint32_t form);
+
+// Reads the set from the first 64 bytes of a file: the form from the flags
+// (RGB first, as sti_parse reads it), then that form's bytes. Fails for
+// fewer than 64 bytes, a missing "STCI" signature, or a header that is
+// neither RGB nor INDEXED.
+int sti_read_preserved_header(const uint8_t* file, uint64_t size, StiPreservedHeader* kept, char* error,
+                              size_t errorCapacity);
+
+// Stores `kept` into the 64-byte header at `file` (a file a writer has
+// made, `size` bytes): its bytes, unpackedSize for the indexed form, and its
+// flag bits in place of the header's own outside STI_FORM_FLAGS. Refuses,
+// changing nothing, a set of another form than the header's and flag bits
+// inside STI_FORM_FLAGS, which would change what the file is.
+int sti_apply_preserved_header(const StiPreservedHeader* kept, uint8_t* file, uint64_t size, char* error,
+                               size_t errorCapacity);
+
 // The 16-bit RGB form: a 64-byte header (flags STI_RGB, bitsPerPixel 16)
 // and width x height little-endian 5-6-5 pixels (red in bits 15-11, green
 // 10-5, blue 4-0) from offset 64, then the application data block.
@@ -210,5 +274,6 @@ struct StiRgb16Input {
 // 32-bit sizes and a kept set of the indexed form.
 int sti_write_rgb16(const StiRgb16Input* input, uint8_t** out, uint64_t* outSize, char* error,
                     size_t errorCapacity);
+
 
 #endif

@@ -52,7 +52,7 @@ TEST_F(CommandResultsTest, IndexedSaveKeepsEveryOpaqueColourOpaque) {
         const char* transparentIndex;  // null: the default
         int exit;
     };
-    const Case cases[] = {{2, nullptr, 0}, {255, nullptr, 0}, {255, "9", 0}, {256, nullptr, 3}, {256, "9", 3}};
+    const Case cases[] = {{2, nullptr, 0}, {255, nullptr, 0}, {255, "9", 0}, {256, nullptr, 1}, {256, "9", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.colours) + " colours, index " + (c.transparentIndex ? c.transparentIndex : "-"));
         PngImage png = OpaqueColours(c.colours);

@@ -108,18 +108,17 @@ TEST(HostReport, FailureTextIsWhatTheEditorShows) {
     memcpy(host.errorString + 1, message, strlen(message));
     struct Case {
         int16_t result;
-        int16_t selector;
         const char* text;
     };
     const Case cases[] = {
-        {errReportString, selectorReadStart, "STI is not indexed."},
-        {memFullErr, selectorWriteStart, "WriteStart failed: not enough memory"},
-        {formatCannotRead, selectorFilterFile, "FilterFile failed: the file cannot be read"},
-        {-5, selectorReadContinue, "ReadContinue failed"},
+        {errReportString, "STI is not indexed."},
+        {memFullErr, "there is not enough memory"},
+        {formatCannotRead, "the file cannot be read"},
+        {-5, "the module failed without saying why (--log shows its diagnostic log)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(host.FailureText(c.result, c.selector), c.text) << c.result;
+    for (const Case& c : cases) EXPECT_EQ(host.FailureText(c.result), c.text) << c.result;
     host.errorString[0] = 0;
-    EXPECT_EQ(host.FailureText(errReportString, selectorWriteStart), "WriteStart reported an error without a message");
+    EXPECT_EQ(host.FailureText(errReportString), "the module reported an error without saying what it was");
 }
 
 }  // namespace

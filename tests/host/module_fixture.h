@@ -11,6 +11,7 @@
 
 #include "host.h"
 #include "open_sequence.h"
+#include "png_files.h"
 
 class ModuleTest : public ::testing::Test {
 protected:

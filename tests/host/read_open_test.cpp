@@ -231,6 +231,7 @@ TEST_F(ReadOpenTest, StihostOpenWritesThePageAsPng) {
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", dir + "/none.sti", "-o", output}), 3);
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input}), 2);
 #ifndef _WIN32
-    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input, "-o", output}), 1);
+    // No dialog can be shown here: the command line must name the page.
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "open", input, "-o", output}), 2);
 #endif
 }

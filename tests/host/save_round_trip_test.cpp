@@ -261,7 +261,7 @@ TEST_F(SaveTest, SaveCommandRefusals) {
     std::string error;
     ASSERT_TRUE(SavePng(dir + "/many.png", many, &error)) << error;
     const std::string out = dir + "/refused.sti";
-    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "indexed"}), 3);
+    EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "indexed"}), 1);
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "rgb"}), 0);
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--mode", "cmyk"}), 2);
     EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "save", dir + "/many.png", out, "--transparent-index", "3"}),

@@ -225,6 +225,18 @@ TEST(Export, AnExistingFolderNeedsForce) {
     EXPECT_TRUE(fs::exists(folder + "/out/sti.json"));
     EXPECT_EQ(read_text(folder + "/out/notes.txt"), "mine");
 
+    // Again over an export of more pages and application data: what that
+    // manifest listed and this one does not goes, nothing else does.
+    sti_test::StiBuilder one;
+    one.addPage(2, 1, Bytes{3, 0});
+    write_bytes(folder + "/one.sti", one.build());
+    write_bytes(folder + "/out/page-00009.png", Bytes{1});
+    ASSERT_TRUE(sticonv::export_folder(folder + "/one.sti", folder + "/out", true, &failure)) << failure.message;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder + "/out")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "page-00000.png", "page-00009.png", "sti.json"}));
+
     write_text(folder + "/file", "");
     EXPECT_FALSE(sticonv::export_folder(folder + "/in.sti", folder + "/file", true, &failure));
     EXPECT_EQ(failure.message, folder + "/file: exists and is not a folder");
@@ -298,7 +310,7 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
         c.prepare();
         write_text(folder + "/old.sti", "old");
         const bool ok = c.importing ? sticonv::import_folder(c.input, folder + "/old.sti", &failure)
-                                    : sticonv::export_folder(c.input, folder + "/exported", false, &failure);
+                                    : sticonv::export_folder(c.input, folder + "/exported/deep", false, &failure);
         EXPECT_FALSE(ok);
         EXPECT_EQ(failure.code, c.code);
         EXPECT_EQ(failure.message, c.message);
@@ -311,9 +323,9 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
     EXPECT_FALSE(sticonv::import_folder(good, folder + "/no/such/out.sti", &failure));
     EXPECT_EQ(failure.code, sticonv::kExitIo);
     EXPECT_EQ(failure.message, folder + "/no/such/out.sti: cannot create: No such file or directory");
-    EXPECT_FALSE(sticonv::export_folder(folder + "/good.sti", folder + "/no/such", false, &failure));
-    EXPECT_EQ(failure.code, sticonv::kExitIo);
-    EXPECT_FALSE(fs::exists(folder + "/no"));
+    EXPECT_FALSE(sticonv::export_folder(folder + "/good.sti", folder + "/good.sti/such", false, &failure));
+    EXPECT_EQ(failure.code, sticonv::kExitRefused);
+    EXPECT_EQ(failure.message, folder + "/good.sti: exists and is not a folder");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Real-world files, when the corpus folder is present: every indexed ETRLE
 // file exported and imported again keeps its header size, palette, pages,
-// preserved fields, indices and application data; a 16-bit file exports
-// its decoded picture.
+// preserved fields, indices and application data, and one whose pages are
+// stored as our encoder writes them comes back byte for byte; a 16-bit
+// file exports its decoded picture.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -33,11 +36,39 @@ void check_rgb_export(const Bytes& file, const std::string& dir) {
         ASSERT_EQ(Bytes(picture.samples.begin() + o, picture.samples.begin() + o + 3), Bytes(&rgb[i], &rgb[i] + 3));
 }
 
+// Whether every stream is the encoder's output for its page, the streams
+// lie one after another in table order, and nothing follows the
+// application data: a file import rebuilds exactly.
+bool stored_as_we_write(const Bytes& file) {
+    StiImage image;
+    char error[256] = "";
+    if (!sti_parse(file.data(), file.size(), &image, error, sizeof error)) return false;
+    bool canonical = true;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; canonical && i < image.subImageCount; ++i) {
+        const StiSubImage& e = image.subImages[i];
+        Bytes indices((size_t)e.width * e.height), mask(indices.size());
+        uint8_t* stream = nullptr;
+        uint32_t length = 0;
+        canonical = e.dataOffset == offset &&
+                    (indices.empty() || sti_decode_sub(&image, i, indices.data(), mask.data(), error, sizeof error)) &&
+                    sti_encode_page(indices.data(), e.width, e.height, &stream, &length, error, sizeof error) &&
+                    length == e.dataLength && memcmp(stream, image.pixelData + e.dataOffset, length) == 0;
+        free(stream);
+        offset += e.dataLength;
+    }
+    const uint64_t end = STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * image.subImageCount +
+                         image.pixelDataSize + image.appDataSize;
+    canonical = canonical && offset == image.pixelDataSize && end == file.size();
+    sti_free(&image);
+    return canonical;
+}
+
 TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
     const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
     const std::string folder = sticonv_test::test_folder();
-    size_t roundTrips = 0, pages = 0;
+    size_t roundTrips = 0, pages = 0, exact = 0;
     for (const std::string& path : files) {
         const std::string name = sti_test::file_name(path);
         SCOPED_TRACE(name);
@@ -51,11 +82,18 @@ TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
             continue;
         }
         ASSERT_TRUE(sticonv::import_folder(dir, dir + ".sti", &failure)) << failure.message;
-        sticonv_test::expect_same_content(file, sticonv_test::read_bytes(dir + ".sti"));
+        const Bytes back = sticonv_test::read_bytes(dir + ".sti");
+        sticonv_test::expect_same_content(file, back);
+        const bool canonical = (flags & STI_ETRLE) && stored_as_we_write(file);
+        if (canonical) {
+            EXPECT_TRUE(back == file) << "stored as our encoder writes, yet not rebuilt byte for byte";
+            ++exact;
+        }
         ++roundTrips;
         pages += sti_test::get_u16(file, sti_test::STI_OFF_SUBIMAGE_COUNT);
     }
-    std::cout << roundTrips << " files, " << pages << " pages came back\n";
+    std::cout << roundTrips << " files, " << pages << " pages came back; " << exact
+              << " stored as our encoder writes, all byte for byte\n";
 }
 
 }  // namespace

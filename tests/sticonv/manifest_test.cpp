@@ -19,6 +19,7 @@ using sticonv::ManifestPage;
 Manifest sample_manifest() {
     Manifest m;
     m.kind = "indexed ETRLE";
+    m.fileName = "flame.sti";
     m.width = 640;
     m.height = 480;
     const sti_test::Bytes palette = sti_test::test_palette();
@@ -27,6 +28,11 @@ Manifest sample_manifest() {
     m.pages.push_back({"page-00000.png", 47, 92, 0xFFE7, 0xFFAD});  // x -25, y -83
     m.pages.push_back({"", 0, 5, 0, 0});
     m.pages.push_back({"page-00002.png", 1, 1, 0x8000, 0x7FFF});
+    m.unpackedSize = 6144000;
+    m.extraFlags = 0x101;
+    std::vector<uint8_t> bytes(STI_KEPT_BYTES_INDEXED);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (uint8_t)(i * 8);
+    m.headerBytes = bytes;
     return m;
 }
 
@@ -36,11 +42,18 @@ TEST(Manifest, WrittenManifestReadsBackTheSame) {
     EXPECT_NE(text.find("{\"png\": \"page-00000.png\", \"width\": 47, \"height\": 92, \"x\": -25, \"y\": -83}"),
               std::string::npos);
     EXPECT_NE(text.find("{\"png\": null, \"width\": 0, \"height\": 5, \"x\": 0, \"y\": 0}"), std::string::npos);
+    EXPECT_NE(text.find("\"headerBytes\": \"00081018 2028303840485058606870788088 9098a0 a8b0b8c0c8d0d8e0e8f0f800\""),
+              std::string::npos)
+        << text;
 
     Manifest back;
     std::string error;
     ASSERT_TRUE(sticonv::read_manifest(text, &back, &error)) << error;
     EXPECT_EQ(back.kind, m.kind);
+    EXPECT_EQ(back.fileName, m.fileName);
+    EXPECT_EQ(back.unpackedSize, m.unpackedSize);
+    EXPECT_EQ(back.extraFlags, m.extraFlags);
+    EXPECT_EQ(back.headerBytes, m.headerBytes);
     EXPECT_EQ(back.width, m.width);
     EXPECT_EQ(back.height, m.height);
     EXPECT_EQ(memcmp(back.palette, m.palette, 768), 0);
@@ -60,14 +73,15 @@ TEST(Manifest, WrittenManifestReadsBackTheSame) {
 // the same fields as their negative readings.
 TEST(Manifest, HandWrittenPagesNeedOnlyTheirPng) {
     json j = json::parse(sticonv::write_manifest(sample_manifest()));
-    j.erase("kind");
-    j.erase("appData");
+    for (const char* key : {"kind", "appData", "file", "unpackedSize", "extraFlags", "headerBytes"}) j.erase(key);
     j["pages"] = json::array({{{"png", "a.png"}}, {{"png", "b.png"}, {"x", 65533}, {"y", -3}}});
     Manifest m;
     std::string error;
     ASSERT_TRUE(sticonv::read_manifest(j.dump(), &m, &error)) << error;
     ASSERT_EQ(m.pages.size(), 2u);
     EXPECT_EQ(m.appData, "");
+    EXPECT_EQ(m.fileName, "");
+    EXPECT_FALSE(m.unpackedSize || m.extraFlags || m.headerBytes);
     EXPECT_EQ(m.pages[0].preserved1, 0);
     EXPECT_EQ(m.pages[1].preserved1, 0xFFFD);
     EXPECT_EQ(m.pages[1].preserved2, 0xFFFD);
@@ -121,6 +135,18 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
          "pages[0].x must be an integer from -32768 to 65535"},
         {"y past 65535", [](json& j) { j["pages"][2]["y"] = 65536; },
          "pages[2].y must be an integer from -32768 to 65535"},
+        {"a file name with a folder", [](json& j) { j["file"] = "a/b.sti"; },
+         "file must be a file name inside the folder, or null"},
+        {"unpackedSize past 32 bits", [](json& j) { j["unpackedSize"] = 4294967296; },
+         "unpackedSize must be an integer from 0 to 4294967295"},
+        {"a form bit among extraFlags", [](json& j) { j["extraFlags"] = 0x11; },
+         "extraFlags must not hold the flag bits 0x04, 0x08, 0x10 or 0x20: they would change the file's form, "
+         "which import always writes as indexed ETRLE"},
+        {"header bytes one short", [](json& j) { j["headerBytes"] = std::string(64, '0'); },
+         "headerBytes must be 33 bytes in hex digits (spaces between them allowed)"},
+        {"header bytes not hex", [](json& j) { j["headerBytes"] = "0g" + std::string(64, '0'); },
+         "headerBytes must be 33 bytes in hex digits (spaces between them allowed)"},
+        {"header bytes as a number", [](json& j) { j["headerBytes"] = 0; }, "headerBytes must be a string"},
         {"application data from elsewhere", [](json& j) { j["appData"] = "/etc/passwd"; },
          "appData must be a file name inside the folder, or null"},
     };

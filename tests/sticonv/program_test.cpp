@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -31,7 +32,24 @@ TEST(Program, ExitCodesAndMessages) {
         {{"info"}, 2, "sticonv: wrong arguments for info (try --help)\n"},
         {{"info", good, "--force"}, 2, "sticonv: wrong arguments for info (try --help)\n"},
         {{"export", good}, 2, "sticonv: wrong arguments for export (try --help)\n"},
-        {{"import", folder, "a.sti", "b.sti"}, 2, "sticonv: wrong arguments for import (try --help)\n"},
+        {{"import", folder}, 2, "sticonv: wrong arguments for import (try --help)\n"},
+        {{"import", "--json", folder, "a.sti"}, 2, "sticonv: wrong arguments for import (try --help)\n"},
+        {{"gif", good, "a.gif", "--columns", "2"}, 2, "sticonv: wrong arguments for gif (try --help)\n"},
+        {{"gif", good, "a.gif", "--delay"}, 2, "sticonv: --delay needs a value (try --help)\n"},
+        {{"gif", good, "a.gif", "--delay", "655351"},
+         2,
+         "sticonv: --delay needs milliseconds from 0 to 655350, not \"655351\" (try --help)\n"},
+        {{"gif", good, "a.gif", "--pages", "3-2"},
+         2,
+         "sticonv: --pages needs a range of page numbers A-B (0 to 65534, A not after B), not \"3-2\" (try --help)\n"},
+        {{"sheet", good, "a.png", "--columns", "0"},
+         2,
+         "sticonv: --columns needs a number from 1 to 65535, not \"0\" (try --help)\n"},
+        {{"export", good, good, folder, "--force", "--force"}, 2, "sticonv: --force given twice (try --help)\n"},
+        {{"export", good, folder + "/../" + sti_test::file_name(folder) + "/good.sti", folder + "/two"},
+         2,
+         "sticonv: " + good + " and " + folder + "/../" + sti_test::file_name(folder) +
+             "/good.sti would both be exported as " + folder + "/two/good; convert them in separate commands\n"},
         {{"info", good, "--bogus"}, 2, "sticonv: unknown option --bogus (try --help)\n"},
         {{"info", missing}, 3, "sticonv: " + missing + ": cannot open: No such file or directory\n"},
         {{"info", bad}, 1, "sticonv: " + bad + ": Not an STI file (missing STCI signature).\n"},
@@ -72,6 +90,9 @@ TEST(Program, InfoPrintsEveryPageWithSignedOffsets) {
         "  kind:        indexed ETRLE\n"
         "  flags:       0x28\n"
         "  header size: 640 x 480\n"
+        "  unpacked:    0\n"
+        "  header:      12-15 00000000, 30-43 0000000000000000000000000000, 45-47 000000, "
+        "52-63 000000000000000000000000\n"
         "  pages:       2\n"
         "  app data:    3 bytes\n"
         "   page  width height  preserved1 preserved2       x       y\n"
@@ -86,6 +107,8 @@ TEST(Program, InfoPrintsEveryPageWithSignedOffsets) {
     EXPECT_EQ(info["width"], 640);
     EXPECT_EQ(info["pageCount"], 2);
     EXPECT_EQ(info["appDataSize"], 3);
+    EXPECT_EQ(info["unpackedSize"], 0);
+    EXPECT_EQ(info["extraFlags"], 0);
     EXPECT_EQ(info["pages"][0], nlohmann::json({{"index", 0},
                                                 {"width", 2},
                                                 {"height", 1},

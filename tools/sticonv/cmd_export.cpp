@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
+#include "folders.h"
 #include "manifest.h"
 #include "png_io.h"
 #include "sti_source.h"
@@ -69,8 +71,15 @@ bool make_files(const ParsedSti& sti, const std::string& path, std::vector<Outpu
     const StiImage& image = sti.image;
     Manifest manifest;
     manifest.kind = kind_name(sti.kind);
+    manifest.fileName = last_part(path);
     manifest.width = image.width;
     manifest.height = image.height;
+    // Import writes indexed files, whose header keeps the indexed set.
+    if (sti.header.form == STI_FORM_INDEXED) {
+        manifest.unpackedSize = sti.header.unpackedSize;
+        manifest.extraFlags = sti.header.flags;
+        manifest.headerBytes.emplace(sti.header.bytes, sti.header.bytes + STI_KEPT_BYTES_INDEXED);
+    }
     memcpy(manifest.palette, image.palette, sizeof manifest.palette);
     if (!make_pages(sti, path, &manifest, files, failure)) return false;
     if (image.appDataSize != 0) {
@@ -93,21 +102,44 @@ bool check_target(const std::string& dir, bool force, bool* exists, Failure* fai
     return true;
 }
 
-// Writes every file into `dir`, creating it unless it exists. On failure
-// removes the files written so far, and the folder if it was made here.
+// The files an earlier export's manifest in `dir` lists; none when there
+// is no manifest or it cannot be read.
+std::set<std::string> listed_files(const std::string& dir) {
+    std::set<std::string> names;
+    Manifest old;
+    Failure ignored;
+    if (!load_manifest(dir, &old, &ignored)) return names;
+    for (const ManifestPage& page : old.pages)
+        if (!page.png.empty()) names.insert(page.png);
+    if (!old.appData.empty()) names.insert(old.appData);
+    return names;
+}
+
+// Writes every file into `dir`, making it (and the folders above it) unless
+// it exists. On failure removes the files written so far and the folders
+// made here. Forced into an existing folder, it then removes the files the
+// earlier export listed that this one does not write, and nothing else.
 bool write_folder(const std::string& dir, bool exists, const std::vector<OutputFile>& files, Failure* failure) {
-    std::error_code ec;
-    if (!exists && !fs::create_directory(dir, ec))
-        return fail(failure, kExitIo, dir + ": cannot create the folder: " + ec.message());
+    MadeFolders made;
+    if (!exists && !make_folders(dir, &made, failure)) {
+        remove_empty_folders(made);
+        return false;
+    }
+    std::set<std::string> stale = exists ? listed_files(dir) : std::set<std::string>();
     size_t written = 0;
     for (; written < files.size(); ++written) {
         const OutputFile& f = files[written];
         if (!write_file(join_path(dir, f.name), f.bytes.data(), f.bytes.size(), failure)) break;
+        stale.erase(f.name);
     }
-    if (written == files.size()) return true;
-    for (size_t i = 0; i < written; ++i) fs::remove(join_path(dir, files[i].name), ec);
-    if (!exists) fs::remove(dir, ec);
-    return false;
+    std::error_code ec;
+    if (written != files.size()) {
+        for (size_t i = 0; i < written; ++i) fs::remove(join_path(dir, files[i].name), ec);
+        remove_empty_folders(made);
+        return false;
+    }
+    for (const std::string& name : stale) fs::remove(join_path(dir, name), ec);
+    return true;
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace sticonv {
 
 namespace {
 
-// The manifest is small text: 256 palette lines and a line per page.
-const uint64_t kMaxManifestFile = 64u << 20;
 // PNGs and the application data are read whole. The application data's
 // size is a u32 in the header; a PNG of a page (page_limits.h) needs far
 // less even stored without compression.
@@ -37,16 +35,6 @@ struct PageStream {
     uint16_t width = 0;
     uint16_t height = 0;
 };
-
-bool load_manifest(const std::string& dir, Manifest* manifest, Failure* failure) {
-    const std::string path = join_path(dir, kManifestName);
-    Bytes text;
-    if (!read_file(path, kMaxManifestFile, &text, failure)) return false;
-    std::string error;
-    if (!read_manifest(std::string(text.begin(), text.end()), manifest, &error))
-        return fail(failure, kExitRefused, path + ": " + error);
-    return true;
-}
 
 // The indices of a page's PNG, under the rules of page_pixels.h.
 bool load_page_png(const std::string& path, const uint8_t* palette, Bytes* indices, uint16_t* width, uint16_t* height,
@@ -98,6 +86,8 @@ bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, 
     if (!sti_write_pages(&input, &out, size, error, sizeof error))
         return fail(failure, kExitRefused, outPath + ": " + error);
     file->reset(out);
+    std::string why;
+    if (!apply_header_keys(manifest, out, *size, &why)) return fail(failure, kExitRefused, outPath + ": " + why);
     return true;
 }
 
@@ -105,7 +95,10 @@ bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, 
 
 bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure) {
     Manifest manifest;
-    if (!load_manifest(dir, &manifest, failure)) return false;
+    return load_manifest(dir, &manifest, failure) && import_manifest(dir, manifest, outPath, failure);
+}
+
+bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure) {
     std::vector<PageStream> streams(manifest.pages.size());
     for (size_t i = 0; i < streams.size(); ++i) {
         if (!encode_page(dir, manifest, i, &streams[i], failure)) return false;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "commands.h"
+#include "header_bytes.h"
 #include "sti_source.h"
 
 namespace sticonv {
@@ -30,10 +31,14 @@ void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out
                          {"x", (int16_t)p.preserved1},
                          {"y", (int16_t)p.preserved2}});
     }
-    const nlohmann::ordered_json info = {{"file", path},           {"kind", kind_name(sti.kind)},
-                                         {"flags", image.flags},   {"width", image.width},
-                                         {"height", image.height}, {"pageCount", page_count(sti)},
-                                         {"pages", pages},         {"appDataSize", image.appDataSize}};
+    nlohmann::ordered_json info = {{"file", path},         {"kind", kind_name(sti.kind)}, {"flags", image.flags},
+                                   {"width", image.width}, {"height", image.height}};
+    if (sti.header.form == STI_FORM_INDEXED) info["unpackedSize"] = sti.header.unpackedSize;
+    info["extraFlags"] = sti.header.flags;
+    info["headerBytes"] = format_header_bytes(sti.header);
+    info["pageCount"] = page_count(sti);
+    info["pages"] = pages;
+    info["appDataSize"] = image.appDataSize;
     // Replace bytes of a path that is not UTF-8 rather than throw.
     out << info.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
@@ -43,7 +48,9 @@ void print_text(const std::string& path, const ParsedSti& sti, std::ostream& out
     out << path << "\n"
         << "  kind:        " << kind_name(sti.kind) << "\n"
         << "  flags:       " << hex_flags(image.flags) << "\n"
-        << "  header size: " << image.width << " x " << image.height << "\n"
+        << "  header size: " << image.width << " x " << image.height << "\n";
+    if (sti.header.form == STI_FORM_INDEXED) out << "  unpacked:    " << sti.header.unpackedSize << "\n";
+    out << "  header:      " << describe_header_bytes(sti.header) << "\n"
         << "  pages:       " << page_count(sti) << "\n"
         << "  app data:    " << image.appDataSize << " bytes\n"
         << "   page  width height  preserved1 preserved2       x       y\n";

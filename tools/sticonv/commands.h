@@ -3,23 +3,65 @@
 #ifndef STICONV_COMMANDS_H
 #define STICONV_COMMANDS_H
 
+#include <stdint.h>
+
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 
 namespace sticonv {
 
-// info FILE.sti [--json]: header, kind, pages with their preserved fields.
+struct Manifest;
+
+// info FILE.sti [--json]: header, kind, the header bytes the format does
+// not interpret, pages with their preserved fields.
 bool print_info(const std::string& path, bool json, std::ostream& out, Failure* failure);
 
 // export FILE.sti DIR [--force]: a PNG per non-empty page, sti.json and
-// appdata.bin. An existing DIR is refused unless `force`; then the files
-// are written into it.
+// appdata.bin. DIR and the folders above it are made when missing; an
+// existing DIR is refused unless `force`, and then the files are written
+// into it and those the earlier manifest listed and this one does not are
+// removed.
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
 // import DIR OUT.sti: an indexed ETRLE file built from DIR's manifest.
 bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure);
+
+// The same from a manifest already read from DIR.
+bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure);
+
+// How a batch reports: failures, progress and the count at the end.
+struct BatchOutput {
+    std::ostream* errors = nullptr;  // one line per failure, then the count
+    bool progress = false;           // "file k of n" lines, rewritten in place
+};
+
+// export A.sti B.sti ... DIR: each file into DIR/NAME/, NAME the file's
+// name without its extension. Two files of the same NAME are refused before
+// anything is written. A failed file does not stop the others. Returns the
+// exit code: 0, or the worst failure's.
+int export_files(const std::vector<std::string>& paths, const std::string& dir, bool force, const BatchOutput& out);
+
+// import DIR1 DIR2 ... OUTDIR: each folder's file into OUTDIR under the
+// name its manifest records (FOLDER.sti when it records none). Two folders
+// that would write the same file are refused before anything is written.
+// Returns the exit code as export_files.
+int import_folders(const std::vector<std::string>& dirs, const std::string& outDir, const BatchOutput& out);
+
+// gif FILE.sti OUT.gif: the non-empty pages as the frames of a looping
+// animation, each at its offsets on one canvas.
+struct GifOptions {
+    uint32_t delayMs = 100;    // per frame; rounded to 10 ms, at least 20 ms
+    uint32_t firstPage = 0;    // table indices, both included
+    uint32_t lastPage = 65535;
+};
+bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure);
+
+// sheet FILE.sti OUT.png: the non-empty pages side by side in cells of one
+// indexed PNG; `columns` 0 picks the smallest square that holds them.
+bool write_sheet(const std::string& path, const std::string& outPath, uint32_t columns, Failure* failure);
 
 }  // namespace sticonv
 

@@ -1,5 +1,7 @@
-// sticonv: STI files to indexed PNG pages and back, on the codec alone.
+// sticonv: STI files to indexed PNG pages and back, on the codec alone;
+// also animations and contact sheets to look at.
 #include <string.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <new>
@@ -7,53 +9,75 @@
 #include <vector>
 
 #include "commands.h"
+#include "options.h"
 
 namespace {
 
+using sticonv::Arguments;
 using sticonv::Failure;
 
 const char kHelp[] =
     "usage: sticonv COMMAND ARGS...\n"
     "\n"
     "Converts STI files to indexed PNG pages and back, keeping the palette's\n"
-    "order, every page's indices and offsets, and the application data.\n"
+    "order, every page's indices and offsets, the application data and the\n"
+    "header bytes the format does not use, so an unedited file comes back\n"
+    "byte for byte; shows a file's pages as an animation or a sheet.\n"
     "\n"
     "Commands:\n"
-    "  info FILE.sti [--json]         header, kind, pages and their offsets\n"
-    "  export FILE.sti DIR [--force]  write page-NNNNN.png per page, sti.json and\n"
-    "                                 appdata.bin into DIR (a new folder unless --force)\n"
-    "  import DIR OUT.sti             build an indexed ETRLE file from DIR/sti.json\n"
+    "  info FILE.sti [--json]          header, kind, pages and their offsets\n"
+    "  export FILE.sti DIR [--force]   write page-NNNNN.png per page, sti.json and\n"
+    "                                  appdata.bin into DIR (a new folder unless --force)\n"
+    "  export FILE.sti... DIR [--each] [--force]\n"
+    "                                  each file into DIR/NAME/ (NAME: the file's name\n"
+    "                                  without its extension)\n"
+    "  import DIR OUT.sti              build an indexed ETRLE file from DIR/sti.json\n"
+    "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
+    "                                  its manifest records\n"
+    "  gif FILE.sti OUT.gif [--delay MS] [--pages A-B]\n"
+    "                                  the pages as a looping animation (100 ms a frame)\n"
+    "  sheet FILE.sti OUT.png [--columns N]\n"
+    "                                  the pages side by side in one indexed PNG\n"
+    "\n"
+    "--force with export replaces an earlier export: the files its manifest\n"
+    "listed that the new one does not are removed. A failed file in a batch\n"
+    "does not stop the others.\n"
     "\n"
     "Exit codes: 0 success, 1 refused input, 2 bad command line,\n"
-    "3 a file could not be read or written.\n";
-
-struct Arguments {
-    std::vector<std::string> positional;
-    bool json = false;
-    bool force = false;
-};
+    "3 a file could not be read or written (in a batch: the worst failure's).\n";
 
 int usage_error(const std::string& message) {
     std::cerr << "sticonv: " << message << " (try --help)\n";
     return sticonv::kExitUsage;
 }
 
-// Splits options from operands; false for an unknown option.
-bool split_arguments(int argc, char** argv, Arguments* args, std::string* unknown) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--json") {
-            args->json = true;
-        } else if (a == "--force") {
-            args->force = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            *unknown = a;
-            return false;
-        } else {
-            args->positional.push_back(a);
-        }
+// Ends a single-file command: its failure on standard error, the exit code.
+int finish(bool ok, const Failure& failure) {
+    if (ok) return sticonv::kExitOk;
+    std::cerr << "sticonv: " << failure.message << "\n";
+    return failure.code;
+}
+
+sticonv::BatchOutput batch_output(size_t files) {
+    sticonv::BatchOutput out;
+    out.errors = &std::cerr;
+    out.progress = files > 1 && isatty(STDERR_FILENO) == 1;
+    return out;
+}
+
+// export and import: one input keeps the single form unless --each.
+int run_batch_command(const Arguments& args, Failure* failure) {
+    const std::vector<std::string>& p = args.positional;
+    const std::string& command = p[0];
+    const std::vector<std::string> inputs(p.begin() + 1, p.end() - 1);
+    const std::string& target = p.back();
+    const bool single = inputs.size() == 1 && !args.each;
+    if (command == "export") {
+        if (single) return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
+        return sticonv::export_files(inputs, target, args.force, batch_output(inputs.size()));
     }
-    return true;
+    if (single) return finish(sticonv::import_folder(inputs[0], target, failure), *failure);
+    return sticonv::import_folders(inputs, target, batch_output(inputs.size()));
 }
 
 // Runs the command; returns the exit code.
@@ -61,21 +85,12 @@ int run(const Arguments& args) {
     const std::vector<std::string>& p = args.positional;
     const std::string& command = p[0];
     Failure failure;
-    bool ok = false;
-    if (command == "info" && p.size() == 2 && !args.force) {
-        ok = sticonv::print_info(p[1], args.json, std::cout, &failure);
-    } else if (command == "export" && p.size() == 3 && !args.json) {
-        ok = sticonv::export_folder(p[1], p[2], args.force, &failure);
-    } else if (command == "import" && p.size() == 3 && !args.json && !args.force) {
-        ok = sticonv::import_folder(p[1], p[2], &failure);
-    } else if (command == "info" || command == "export" || command == "import") {
-        return usage_error("wrong arguments for " + command);
-    } else {
-        return usage_error("unknown command \"" + command + "\"");
-    }
-    if (ok) return sticonv::kExitOk;
-    std::cerr << "sticonv: " << failure.message << "\n";
-    return failure.code;
+    const std::string wrong = sticonv::check_options(args);
+    if (!wrong.empty()) return usage_error(wrong);
+    if (command == "info") return finish(sticonv::print_info(p[1], args.json, std::cout, &failure), failure);
+    if (command == "gif") return finish(sticonv::write_gif(p[1], p[2], args.gif, &failure), failure);
+    if (command == "sheet") return finish(sticonv::write_sheet(p[1], p[2], args.columns, &failure), failure);
+    return run_batch_command(args, &failure);
 }
 
 }  // namespace
@@ -88,8 +103,8 @@ int main(int argc, char** argv) {
         }
     }
     Arguments args;
-    std::string unknown;
-    if (!split_arguments(argc, argv, &args, &unknown)) return usage_error("unknown option " + unknown);
+    const std::string wrong = sticonv::split_arguments(argc, argv, &args);
+    if (!wrong.empty()) return usage_error(wrong);
     if (args.positional.empty()) {
         std::cerr << kHelp;
         return sticonv::kExitUsage;

@@ -5,7 +5,11 @@
 //
 //   {
 //     "kind": "indexed ETRLE",            what the file was; not read back
+//     "file": "flame.sti",                the file's own name, for a batch import
 //     "width": 640, "height": 480,        the header's size, 1 to 65535
+//     "unpackedSize": 6144000,            header bytes the format does not
+//     "extraFlags": 1,                    interpret (header_bytes.h), kept so
+//     "headerBytes": "00000000 08...",    the file comes back byte for byte
 //     "appData": "appdata.bin",           only when the file has any
 //     "palette": [[0, 0, 0], ...],        256 entries of red, green, blue
 //     "pages": [                          1 to 65535 entries
@@ -19,13 +23,24 @@
 // page with a PNG takes the PNG's size, its width and height are for
 // reading only; a page without one is empty and must have a width or
 // height of 0. File names are plain names inside the folder.
+//
+// A manifest without the header keys (older exports, and those of 16-bit
+// RGB files, whose header keeps other bytes) builds the header as the
+// codec's writer does; each key given replaces its part. extraFlags holds
+// the flag bits besides the form's (0x04, 0x08, 0x10, 0x20), and one of
+// those is refused, since the file imported is always indexed ETRLE.
 #ifndef STICONV_MANIFEST_H
 #define STICONV_MANIFEST_H
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "failure.h"
+#include "file_io.h"
+#include "sti/sti.h"
 
 namespace sticonv {
 
@@ -38,15 +53,32 @@ struct ManifestPage {
 };
 
 struct Manifest {
-    std::string kind;    // written by export, ignored by import
-    uint16_t width = 0;  // the header's size
+    std::string kind;      // written by export, ignored by import
+    std::string fileName;  // "file": a plain name; empty when absent
+    uint16_t width = 0;    // the header's size
     uint16_t height = 0;
+    // The indexed form's uninterpreted header bytes, each part when given.
+    std::optional<uint32_t> unpackedSize;
+    std::optional<uint32_t> extraFlags;
+    std::optional<std::vector<uint8_t>> headerBytes;  // STI_KEPT_BYTES_INDEXED bytes
     uint8_t palette[768] = {};
     std::string appData;  // file name of the application data; empty for none
     std::vector<ManifestPage> pages;
 };
 
 const char kManifestName[] = "sti.json";
+
+// Reads and checks DIR/sti.json; the failure names the file.
+bool load_manifest(const std::string& dir, Manifest* manifest, Failure* failure);
+
+// Whether `name` names a file inside a folder: not empty, not "." or "..",
+// no separator.
+bool is_plain_name(const std::string& name);
+
+// The manifest's header keys over `written`, a file the codec's writer has
+// just made (none given: unchanged). False, with the reason, when the
+// codec refuses them.
+bool apply_header_keys(const Manifest& manifest, uint8_t* written, uint64_t size, std::string* error);
 
 // The manifest as JSON text, one palette entry and one page per line.
 std::string write_manifest(const Manifest& manifest);

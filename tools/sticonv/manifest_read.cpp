@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "header_bytes.h"
 #include "manifest.h"
 
 namespace sticonv {
@@ -38,12 +39,6 @@ bool read_int(const json& object, const char* key, const std::string& where, int
     return true;
 }
 
-// A file name inside the folder: no directory part, nothing hidden above.
-bool is_plain_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 // Optional string `key`: absent or null leave *name empty.
 bool read_name(const json& object, const char* key, const std::string& where, std::string* name, std::string* error) {
     const auto it = object.find(key);
@@ -51,6 +46,32 @@ bool read_name(const json& object, const char* key, const std::string& where, st
     if (!it->is_string() || !is_plain_name(it->get<std::string>()))
         return refuse(error, where + key + " must be a file name inside the folder, or null");
     *name = it->get<std::string>();
+    return true;
+}
+
+// The header keys, each optional.
+bool read_header_keys(const json& root, Manifest* manifest, std::string* error) {
+    int64_t value = 0;
+    if (root.contains("unpackedSize")) {
+        if (!read_int(root, "unpackedSize", "", 0, 0xFFFFFFFF, false, &value, error)) return false;
+        manifest->unpackedSize = (uint32_t)value;
+    }
+    if (root.contains("extraFlags")) {
+        if (!read_int(root, "extraFlags", "", 0, 0xFFFFFFFF, false, &value, error)) return false;
+        if ((uint32_t)value & STI_FORM_FLAGS)
+            return refuse(error,
+                          "extraFlags must not hold the flag bits 0x04, 0x08, 0x10 or 0x20: they would change the "
+                          "file's form, which import always writes as indexed ETRLE");
+        manifest->extraFlags = (uint32_t)value;
+    }
+    const auto bytes = root.find("headerBytes");
+    if (bytes == root.end()) return true;
+    StiPreservedHeader kept{};
+    kept.form = STI_FORM_INDEXED;
+    std::string why = "must be a string";
+    if (!bytes->is_string() || !parse_header_bytes(bytes->get<std::string>(), &kept, &why))
+        return refuse(error, "headerBytes " + why);
+    manifest->headerBytes.emplace(kept.bytes, kept.bytes + STI_KEPT_BYTES_INDEXED);
     return true;
 }
 
@@ -112,6 +133,11 @@ bool read_pages(const json& root, Manifest* manifest, std::string* error) {
 
 }  // namespace
 
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
     json root;
     try {
@@ -123,7 +149,11 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
         return refuse(error, "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
     if (!root.is_object()) return refuse(error, "the manifest must be a JSON object");
-    if (!check_keys(root, "", {"kind", "width", "height", "appData", "palette", "pages"}, error)) return false;
+    if (!check_keys(root, "",
+                    {"kind", "file", "width", "height", "unpackedSize", "extraFlags", "headerBytes", "appData",
+                     "palette", "pages"},
+                    error))
+        return false;
     int64_t width = 0, height = 0;
     if (!read_int(root, "width", "", 1, 65535, false, &width, error) ||
         !read_int(root, "height", "", 1, 65535, false, &height, error))
@@ -132,7 +162,8 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
     manifest->height = (uint16_t)height;
     const auto kind = root.find("kind");
     if (kind != root.end() && kind->is_string()) manifest->kind = kind->get<std::string>();
-    return read_name(root, "appData", "", &manifest->appData, error) && read_palette(root, manifest, error) &&
+    return read_name(root, "file", "", &manifest->fileName, error) && read_header_keys(root, manifest, error) &&
+           read_name(root, "appData", "", &manifest->appData, error) && read_palette(root, manifest, error) &&
            read_pages(root, manifest, error);
 }
 

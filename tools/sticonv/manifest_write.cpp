@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "header_bytes.h"
 #include "manifest.h"
 
 namespace sticonv {
@@ -16,13 +17,28 @@ std::string page_line(const ManifestPage& page) {
            ", \"y\": " + std::to_string((int16_t)page.preserved2) + "}";
 }
 
+std::string header_lines(const Manifest& manifest) {
+    std::string out;
+    if (manifest.unpackedSize) out += "  \"unpackedSize\": " + std::to_string(*manifest.unpackedSize) + ",\n";
+    if (manifest.extraFlags) out += "  \"extraFlags\": " + std::to_string(*manifest.extraFlags) + ",\n";
+    if (manifest.headerBytes && manifest.headerBytes->size() == STI_KEPT_BYTES_INDEXED) {
+        StiPreservedHeader kept{};
+        kept.form = STI_FORM_INDEXED;
+        for (uint32_t i = 0; i < STI_KEPT_BYTES_INDEXED; ++i) kept.bytes[i] = (*manifest.headerBytes)[i];
+        out += "  \"headerBytes\": \"" + format_header_bytes(kept) + "\",\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string write_manifest(const Manifest& manifest) {
     std::string out = "{\n";
     out += "  \"kind\": " + quoted(manifest.kind) + ",\n";
+    if (!manifest.fileName.empty()) out += "  \"file\": " + quoted(manifest.fileName) + ",\n";
     out += "  \"width\": " + std::to_string(manifest.width) + ",\n";
     out += "  \"height\": " + std::to_string(manifest.height) + ",\n";
+    out += header_lines(manifest);
     if (!manifest.appData.empty()) out += "  \"appData\": " + quoted(manifest.appData) + ",\n";
     out += "  \"palette\": [\n";
     for (int i = 0; i < 256; ++i) {

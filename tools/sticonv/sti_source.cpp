@@ -37,7 +37,9 @@ bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure) {
     Bytes file;
     if (!read_file(path, kMaxStiFile, &file, failure)) return false;
     char error[256] = "";
-    if (!sti_parse(file.data(), file.size(), &sti->image, error, sizeof error))
+    // The parse has checked the header that the second call reads again.
+    if (!sti_parse(file.data(), file.size(), &sti->image, error, sizeof error) ||
+        !sti_read_preserved_header(file.data(), file.size(), &sti->header, error, sizeof error))
         return fail(failure, kExitRefused, path + ": " + error);
     sti->kind = kind_of(sti->image);
     return true;

@@ -22,6 +22,7 @@ const char* kind_name(StiKind kind);
 struct ParsedSti {
     StiImage image{};
     StiKind kind = StiKind::kIndexedEtrle;
+    StiPreservedHeader header{};  // the header bytes the format does not interpret
 
     ParsedSti() = default;
     ~ParsedSti() { sti_free(&image); }

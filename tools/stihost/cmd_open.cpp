@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "open_sequence.h"
 #include "page_check.h"
+#include "png_files.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ struct OpenArguments {
 bool ParseOpenArguments(int argc, char** argv, OpenArguments* arguments) {
     for (int i = 0; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "-o") == 0 && hasValue) {
+        if (strcmp(argv[i], "-o") == 0 && hasValue && arguments->output == nullptr) {
             arguments->output = argv[++i];
-        } else if (strcmp(argv[i], "--page") == 0 && hasValue) {
+        } else if (strcmp(argv[i], "--page") == 0 && hasValue && arguments->page == nullptr) {
             arguments->page = argv[++i];
         } else if (argv[i][0] != '-' && arguments->input == nullptr) {
             arguments->input = argv[i];
@@ -73,7 +74,7 @@ int CommandOpen(Host& host, int argc, char** argv) {
         return exitHostFailure;
     }
     if (result != noErr) {
-        fprintf(stderr, "stihost: cannot open %s: %s (result %d)\n", arguments.input, error.c_str(), result);
+        fprintf(stderr, "stihost: cannot open %s: %s\n", arguments.input, error.c_str());
         return exitRefused;
     }
     if (!SaveDocumentPng(arguments.output, host.document, &error)) {

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "commands.h"
+#include "pe_resources.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,8 +20,9 @@ int CommandProbe(Host& host, int argc, char** argv) {
     }
     int16_t result = host.Call(selectorFilterFile);
     host.CloseFile();
-    printf("%s: %s (%d)\n", argv[0], result == noErr ? "STI file the module can open" : "not readable by the module",
-           (int)result);
+    host.reportedResult = result;
+    host.reportedSelector = selectorFilterFile;
+    printf("%s: %s\n", argv[0], result == noErr ? "an STI file the module can open" : "not a file the module can open");
     return result == noErr ? exitOk : exitRefused;
 }
 

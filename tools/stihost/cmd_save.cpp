@@ -22,6 +22,7 @@ struct SaveArguments {
     SaveMode mode = SaveMode::rgb;
     int32_t transparentIndex = 0;
     bool transparentIndexGiven = false;
+    bool modeGiven = false;
 };
 
 // A whole decimal number in [low, high].
@@ -37,9 +38,10 @@ bool ParseSaveArguments(int argc, char** argv, SaveArguments* arguments) {
     for (int i = 0; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         long number = 0;
-        if (strcmp(argv[i], "--mode") == 0 && hasValue) {
+        if (strcmp(argv[i], "--mode") == 0 && hasValue && !arguments->modeGiven) {
+            arguments->modeGiven = true;
             if (!ParseSaveMode(argv[++i], &arguments->mode)) return false;
-        } else if (strcmp(argv[i], "--transparent-index") == 0 && hasValue) {
+        } else if (strcmp(argv[i], "--transparent-index") == 0 && hasValue && !arguments->transparentIndexGiven) {
             if (!ParseNumber(argv[++i], 0, 255, &number)) return false;
             arguments->transparentIndex = (int32_t)number;
             arguments->transparentIndexGiven = true;
@@ -65,9 +67,9 @@ struct EditArguments {
 bool ParseEditArguments(int argc, char** argv, EditArguments* arguments) {
     for (int i = 0; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--page") == 0 && hasValue) {
+        if (strcmp(argv[i], "--page") == 0 && hasValue && arguments->page == nullptr) {
             arguments->page = argv[++i];
-        } else if (strcmp(argv[i], "--replace") == 0 && hasValue) {
+        } else if (strcmp(argv[i], "--replace") == 0 && hasValue && arguments->replacement == nullptr) {
             arguments->replacement = argv[++i];
         } else if (argv[i][0] != '-' && arguments->input == nullptr) {
             arguments->input = argv[i];
@@ -92,16 +94,20 @@ int CommandSave(Host& host, int argc, char** argv) {
     }
     PngImage png;
     std::string error;
-    if (!LoadPng(arguments.input, &png, &error) ||
-        !DocumentFromPng(png, arguments.mode, arguments.transparentIndex, &host.document, &error)) {
+    if (!LoadPng(arguments.input, &png, &error)) {
         fprintf(stderr, "stihost: %s\n", error.c_str());
         return exitHostFailure;
+    }
+    // A picture that does not fit the mode is the input's fault.
+    if (!DocumentFromPng(png, arguments.mode, arguments.transparentIndex, &host.document, &error)) {
+        fprintf(stderr, "stihost: cannot save %s as %s: %s\n", arguments.input, arguments.output, error.c_str());
+        return exitRefused;
     }
     host.DropRevert();  // a new document has no snapshot
     int16_t failed = -1;
     int16_t result = host.RunSave(arguments.output, &error, &failed);
     if (result != noErr) {
-        fprintf(stderr, "stihost: cannot save %s: %s (result %d)\n", arguments.output, error.c_str(), result);
+        fprintf(stderr, "stihost: cannot save %s: %s\n", arguments.output, error.c_str());
         return failed == -1 ? exitHostFailure : exitRefused;
     }
     printf("saved %s: %d x %d from %s\n", arguments.output, png.width, png.height, arguments.input);
@@ -130,8 +136,7 @@ int CommandEdit(Host& host, int argc, char** argv) {
         return exitHostFailure;
     }
     if (result != noErr) {
-        fprintf(stderr, "stihost: cannot edit %s into %s: %s (result %d)\n", arguments.input, arguments.output,
-                error.c_str(), result);
+        fprintf(stderr, "stihost: cannot edit %s into %s: %s\n", arguments.input, arguments.output, error.c_str());
         return exitRefused;
     }
     printf("saved %s: %d x %d from %s\n", arguments.output, host.document.width, host.document.height,

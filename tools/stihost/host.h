@@ -11,43 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
+#include "file_bytes.h"
 #include "plugin/host_api.h"
+#include "selector_names.h"
 
 // The host's handle block: `Handle` points at one of these.
 struct HostHandleBlock {
     int32_t size;
     int32_t lockCount;
     uint8_t* bytes;  // malloc'd, at least one byte
-};
-
-// The document the editor holds: plane-major samples (plane, then row, then
-// column), one byte per sample at depth 8 and two at depth 16.
-struct Document {
-    int16_t mode = 0;  // imageMode: 1 grayscale, 2 indexed, 3 RGB
-    int16_t depth = 8;
-    int16_t planes = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t redLUT[256] = {};
-    uint8_t greenLUT[256] = {};
-    uint8_t blueLUT[256] = {};
-    int32_t transparentIndex = -1;   // indexed documents; -1 when none
-    int32_t transparencyPlane = -1;  // -1 when there is none
-    int32_t hRes = 0;                // 16.16, as the module set it
-    int32_t vRes = 0;
-    int32_t transparencyMatting = 0;
-
-    int BytesPerSample() const { return depth == 16 ? 2 : 1; }
-    size_t PlaneSize() const { return (size_t)width * (size_t)height * (size_t)BytesPerSample(); }
-    // Sets the shape and zero-fills the pixels; false when it is not a shape
-    // the host can hold (negative, or more than 4 GiB of samples).
-    bool Reset(int16_t newMode, int16_t newDepth, int16_t newPlanes, int32_t newWidth, int32_t newHeight);
-    uint8_t* Sample(int plane, int32_t row, int32_t column);
-    // Pixels as interleaved 8-bit samples (plane values side by side).
-    std::vector<uint8_t> Interleaved() const;
-    // Fills an 8-bit document from interleaved samples of `channels` planes.
-    bool FromInterleaved(int16_t newMode, int32_t newWidth, int32_t newHeight, int channels, const uint8_t* samples);
 };
 
 // One call of progressProc.
@@ -127,9 +100,9 @@ public:
 
     // The message the module left in errorString (empty when none).
     std::string ErrorMessage() const;
-    // How the editor reports `result` of `selector`: the module's message
-    // for errReportString, a generic text of the host's for other codes.
-    std::string FailureText(int16_t result, int16_t selector) const;
+    // How the editor reports `result`: the module's message for
+    // errReportString, a text of the host's in words for other codes.
+    std::string FailureText(int16_t result) const;
 
     // Handles, as hostNewHdl / hostDisposeHdl give them; counted so tests
     // see leaks.
@@ -164,6 +137,10 @@ public:
     std::string exchangeError;  // why advanceState refused, if it did
     bool hostOutOfMemory = false;  // a host procedure could not allocate during the last call
     int16_t currentSelector = -1;
+    // The last operation's non-zero result and the selector that gave it
+    // (-1: the host itself); the program prints them only with --log.
+    int16_t reportedResult = 0;
+    int16_t reportedSelector = -1;
 
     // Host procedures, forwarded to the active Host.
     int16_t AdvanceState();
@@ -189,41 +166,5 @@ private:
 
 // The dataFork value of "no file".
 intptr_t NoFile();
-
-// Selector names and numbers ("ReadStart" <-> 2); -1 / "" when unknown.
-int SelectorNumber(const std::string& name);
-std::string SelectorName(int selector);
-
-// PNG pictures: 8-bit samples, interleaved, 1 to 4 channels (gray, gray
-// and alpha, RGB, RGBA). Read through stb.
-struct PngImage {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<uint8_t> samples;
-};
-bool LoadPng(const std::string& path, PngImage* image, std::string* error);
-bool SavePng(const std::string& path, const PngImage& image, std::string* error);
-
-// Fills row `y` (width x channels samples) of a PNG being written.
-using PngRowSource = std::function<void(int32_t y, uint8_t* row)>;
-// Writes a PNG row by row, asking `source` for each row in order. Where
-// the build writes through stb (no libspng), a picture whose rows pass
-// 2 GiB is refused, with a message naming its size, before anything is
-// written. A failed write leaves no file behind.
-bool SavePngRows(const std::string& path, int32_t width, int32_t height, int channels, const PngRowSource& source,
-                 std::string* error);
-
-// Whole-file helpers.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-
-// The raw resource (type name `type`, numeric id) of a PE module file,
-// found by reading the file's resource section; works on any system.
-bool ReadPeResource(const std::string& modulePath, const std::string& type, int id, std::vector<uint8_t>* data,
-                    std::string* error);
-// The module's property list as text, one property a line; false when the
-// list is malformed.
-bool DecodePipl(const std::vector<uint8_t>& pipl, std::string* text, std::string* error);
 
 #endif

@@ -37,7 +37,8 @@ void PrintHelp(FILE* to) {
     fprintf(to,
             "\nOptions:\n"
             "  --module PATH   the module to load (default: the one beside this program)\n"
-            "  --log           print the lines the module added to its diagnostic log\n"
+            "  --log           print the lines the module added to its diagnostic log,\n"
+            "                  and the result code of a failed operation\n"
             "  --help          this text\n\n"
             "Exit codes: 0 success, 1 the module refused (or a script check failed),\n"
             "2 bad command line, 3 the host failed (module, file or PNG).\n");
@@ -88,6 +89,9 @@ int Run(int argc, char** argv) {
     int code = command->run(host, (int)rest.size() - 1, rest.data() + 1);
     if (printLog) {
         for (const std::string& line : host.NewLogLines()) printf("log: %s\n", line.c_str());
+        if (host.reportedResult != noErr)
+            printf("result: %d%s%s\n", (int)host.reportedResult, host.reportedSelector >= 0 ? " from " : "",
+                   SelectorName(host.reportedSelector).c_str());
     }
     return code;
 }

@@ -32,11 +32,9 @@ int16_t OpenStiFile(Host& host, const std::string& path, const char* page, std::
     if (result != noErr && failed == selectorFilterFile) {
         *error = "the module does not take this file for an 8-bit indexed STI it can read";
     } else if (result == userCanceledErr && failed == selectorReadStart) {
-#ifdef _WIN32
-        *error = "the page dialog was cancelled or could not be shown; choose a page with --page N";
-#else
-        *error = "the file has several pages and the page dialog cannot be shown here; choose one with --page N";
-#endif
+        // Where no dialog can be shown the command has refused the file
+        // before this (page_check.h), so the user closed the dialog.
+        *error = "the page dialog was cancelled; choose a page with --page N to open without it";
     }
     return result;
 }

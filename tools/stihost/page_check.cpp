@@ -2,7 +2,12 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "commands.h"
 
@@ -71,8 +76,42 @@ PageCheck CheckPageArgument(const std::string& path, const char* page, std::stri
     return verdict;
 }
 
+uint32_t DialogPageCount(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    uint8_t header[64];
+    uint32_t count = 0;
+    if (ReadAt(file, 0, header, sizeof header) && memcmp(header, "STCI", 4) == 0) {
+        uint32_t flags = U32(header + 16);
+        if ((flags & kRgb) == 0 && (flags & kIndexedEtrle) == kIndexedEtrle) count = U16(header + 28);
+    }
+    fclose(file);
+    return count;
+}
+
+bool CanShowPageDialog() {
+#ifdef _WIN32
+    // A service or a session without a desktop has an invisible window
+    // station: a dialog there would wait for ever or fail.
+    USEROBJECTFLAGS flags = {};
+    HWINSTA station = GetProcessWindowStation();
+    return station != nullptr && GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
+           (flags.dwFlags & WSF_VISIBLE) != 0;
+#else
+    return false;
+#endif
+}
+
 bool AcceptPageArgument(const char* path, const char* page, int* exitCode) {
-    if (page == nullptr) return true;
+    if (page == nullptr) {
+        const char* noUi = getenv("STI_NO_UI");
+        const uint32_t count = DialogPageCount(path);
+        if (count <= 1 || (noUi != nullptr && noUi[0] != '\0') || CanShowPageDialog()) return true;
+        fprintf(stderr, "stihost: %s has %u pages and no page dialog can be shown here; choose one with --page N\n",
+                path, (unsigned)count);
+        *exitCode = exitUsage;
+        return false;
+    }
     std::string error;
     PageCheck verdict = CheckPageArgument(path, page, &error);
     if (verdict == PageCheck::ok) return true;

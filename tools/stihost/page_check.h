@@ -18,9 +18,21 @@ enum class PageCheck {
 // refusal, naming how many pages the file has.
 PageCheck CheckPageArgument(const std::string& path, const char* page, std::string* error);
 
-// The same for a command: true to go on (no page given, or the page is
-// there); otherwise prints why and sets *exitCode (bad command line, or the
-// page is not there).
+// The number of table entries of an indexed ETRLE file, for which the
+// module shows its page dialog when there are more than one; 0 for any
+// other file or one whose header cannot be read.
+uint32_t DialogPageCount(const std::string& path);
+
+// Whether the module's page dialog can be shown: never in the native build;
+// on Windows when the process has a visible desktop.
+bool CanShowPageDialog();
+
+// The same for a command: true to go on (the page given is there, or none
+// is given and the module can choose); otherwise prints why and sets
+// *exitCode. Without a page, a file the module would ask about is refused
+// where its dialog cannot be shown (unless STI_NO_UI tells the module to
+// choose itself): the module answers a dialog it could not show like a
+// cancelled one, so only the host can say what to do.
 bool AcceptPageArgument(const char* path, const char* page, int* exitCode);
 
 #endif

@@ -3,7 +3,8 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "host.h"
+#include "file_bytes.h"
+#include "pe_resources.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Decoding the module's property list into readable lines.
 #include <stdio.h>
 
-#include "host.h"
+#include "pe_resources.h"
 
 namespace {
 

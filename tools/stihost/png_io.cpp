@@ -3,7 +3,7 @@
 #include <stb_image.h>
 #include <string.h>
 
-#include "host.h"
+#include "png_files.h"
 
 bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
     int width = 0, height = 0, channels = 0;

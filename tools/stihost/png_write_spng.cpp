@@ -1,11 +1,13 @@
 // Writing PNG files row by row through libspng, whose sizes are 64-bit, so
 // pages up to 30000 x 30000 RGBA are written without holding the picture
 // twice. A failed write leaves no file behind.
+#include <errno.h>
 #include <spng.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-#include "host.h"
+#include "png_files.h"
 
 namespace {
 
@@ -55,17 +57,20 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
     }
     FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        *error = "cannot create PNG " + path;
+        *error = "cannot create PNG " + path + ": " + strerror(errno);
         return false;
     }
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     int status = ctx != nullptr ? EncodeRows(ctx, file, width, height, channels, source) : SPNG_EMEM;
     spng_ctx_free(ctx);
+    errno = 0;
     bool written = fflush(file) == 0 && ferror(file) == 0;
     written = fclose(file) == 0 && written;
+    const int why = errno;
     if (status != 0 || !written) {
         remove(path.c_str());
-        *error = "cannot write PNG " + path + ": " + (status != 0 ? spng_strerror(status) : "write failed");
+        *error = "cannot write PNG " + path + ": " +
+                 (status != 0 ? spng_strerror(status) : why != 0 ? strerror(why) : "the file could not be written");
         return false;
     }
     return true;

@@ -2,13 +2,15 @@
 // whole picture and sizes its buffers with int arithmetic, so a picture
 // whose filtered rows pass 2^31 - 1 bytes is refused before anything is
 // written. The file itself is written here, so that a short write is seen.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
-#include "host.h"
+#include "png_files.h"
 
 // stb's encoder to memory (its own file writer ignores write errors).
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
@@ -37,12 +39,20 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
         return false;
     }
     FILE* file = fopen(path.c_str(), "wb");
-    bool written = file != nullptr && fwrite(png, 1, (size_t)length, file) == (size_t)length;
-    if (file != nullptr) written = fclose(file) == 0 && written;
+    if (file == nullptr) {
+        const int why = errno;
+        free(png);
+        *error = "cannot create PNG " + path + ": " + strerror(why);
+        return false;
+    }
+    errno = 0;
+    bool written = fwrite(png, 1, (size_t)length, file) == (size_t)length;
+    written = fclose(file) == 0 && written;
+    const int why = errno;
     free(png);
     if (!written) {
         remove(path.c_str());
-        *error = "cannot write PNG " + path;
+        *error = "cannot write PNG " + path + ": " + (why != 0 ? strerror(why) : "the file could not be written");
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host.h"
+#include "png_files.h"
 
 enum class SaveMode { rgb, gray, indexed };
 
