@@ -67,7 +67,7 @@ TEST(StiRgb16, RoundsEachChannelToNearest) {
     const Case cases[] = {
         {0, 0, 0, 0x0000},       {255, 255, 255, 0xFFFF}, {255, 0, 0, 0xF800},  {0, 255, 0, 0x07E0},
         {0, 0, 255, 0x001F},     {4, 2, 4, 0x0000},       {5, 3, 5, 0x0821},    {128, 128, 128, 0x8410},
-        {132, 130, 132, 0x8430}, {250, 252, 250, 0xFFFF}, {246, 249, 246, 0xF7DE},
+        {132, 130, 132, 0x8410}, {250, 252, 250, 0xF7DE}, {251, 253, 251, 0xFFFF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sti_pack_rgb565(c.r, c.g, c.b), c.packed) << (int)c.r << "," << (int)c.g << "," << (int)c.b;
@@ -155,9 +155,9 @@ TEST(StiRgb16, RefusesWhatCannotBeWritten) {
          "The kept header bytes are not those of a 16-bit RGB STI."},
         {"past 4 GiB",
          [](StiRgb16Input& in, const StiPreservedHeader*) {
-             in.width = in.height = 40000;  // 3.2 GB of pixels, and a block said to follow
+             in.width = in.height = 40000;  // 3.2 GB of pixels, and 1.3 GB said to follow
              in.appData = in.red;
-             in.appDataSize = 0x40000000u;
+             in.appDataSize = 0x50000000u;
          },
          "STI pixel data is too large for the format."},
     };

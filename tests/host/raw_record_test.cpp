@@ -325,14 +325,16 @@ TEST_F(RawRecordTest, ProbeReadsTheFileAndLogsTheHostSignature) {
     UseFile(WriteFile("good.sti", ThreePages().file), false);
     EXPECT_EQ(Call(selectorFilterFile), noErr);
     CloseFile();
-    UseFile(WriteFile("rgb.sti", StiBuilder::rgb(1, 1, {0}).build()), false);
+    StiBuilder compressed = StiBuilder::rgb(1, 1, {0});
+    compressed.flags |= STI_ZLIB;
+    UseFile(WriteFile("rgb.sti", compressed.build()), false);
     EXPECT_EQ(Call(selectorFilterFile), formatCannotRead);
     CloseFile();
     std::vector<std::string> lines = host.NewLogLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "selector 17 hostSig=3842494d");
     EXPECT_EQ(lines[1], "FilterFile flags=00000028 depth=8 -> 0");
-    EXPECT_EQ(lines[3], "FilterFile flags=00000004 depth=16 -> -30501");
+    EXPECT_EQ(lines[3], "FilterFile flags=00000014 depth=16 -> -30501");
     ExpectOnlyOwnMembersWritten();
 }
 

@@ -70,8 +70,14 @@ TEST_F(ReadCorpusTest, EveryPageOpensAsTheCodecDecodesIt) {
             ++pagesOpened;
         }
         if (!indexed) {
-            // The one 16-bit file: the probe refuses it, as does ReadStart.
-            EXPECT_EQ(OpenStiFile(host, path, "0", &error), formatCannotRead);
+            // A 16-bit file: an RGB document of three planes, the decoder's colours.
+            std::vector<uint8_t> rgb(3 * (size_t)image.width * image.height);
+            ASSERT_EQ(sti_decode_rgb565(&image, rgb.data(), message, sizeof message), 1) << message;
+            ASSERT_EQ(OpenStiFile(host, path, nullptr, &error), noErr) << error;
+            EXPECT_TRUE(host.document.width == image.width && host.document.height == image.height);
+            ASSERT_EQ(host.document.planes, 3);
+            EXPECT_TRUE(host.document.Interleaved() == rgb);
+            ++pagesOpened;
         }
         sti_free(&image);
         host.NewLogLines();

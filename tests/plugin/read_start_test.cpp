@@ -243,7 +243,12 @@ TEST(ReadStart, FailuresReportTheirMessage) {
     badSignature.signature[0] = 'X';
     StiBuilder truncatedLiteral;
     truncatedLiteral.addSub(4, 1, {0x05, 1, 2});
-    StiBuilder rgb = StiBuilder::rgb(2, 1, {0xFFFF, 0});
+    StiBuilder truncatedRgb = StiBuilder::rgb(2, 1, {0xFFFF, 0});
+    truncatedRgb.pixels.pop_back();
+    StiBuilder compressedRgb = StiBuilder::rgb(2, 1, {0xFFFF, 0});
+    compressedRgb.flags |= STI_ZLIB;
+    StiBuilder rgb8 = StiBuilder::rgb(2, 1, {0xFFFF, 0});
+    rgb8.bitsPerPixel = 8;
     StiBuilder tooShort = StiBuilder::uncompressed(4, 2, Bytes(7, 1));
     // Each is shown to the user (errReportString); the log keeps the code.
     struct Case {
@@ -257,7 +262,10 @@ TEST(ReadStart, FailuresReportTheirMessage) {
         {"signature", badSignature.build(), formatCannotRead, "Not an STI file (missing STCI signature)."},
         {"63 bytes", Bytes(63, 'S'), formatCannotRead, "File is too short to be an STI image."},
         {"literal", truncatedLiteral.build(), formatCannotRead, "STI ETRLE literal run is truncated."},
-        {"16-bit", rgb.build(), formatCannotRead, "STI is not indexed."},
+        {"16-bit, truncated", truncatedRgb.build(), formatCannotRead, "16-bit STI pixel data is too short."},
+        {"16-bit with ZLIB", compressedRgb.build(), formatCannotRead,
+         "Zlib-compressed STI is not supported by the game engine."},
+        {"8-bit RGB", rgb8.build(), formatCannotRead, "Only 16-bit RGB STI is supported."},
         {"short pixels", tooShort.build(), formatCannotRead, "Uncompressed STI pixel data is too short."},
     };
     for (const Case& c : cases) {

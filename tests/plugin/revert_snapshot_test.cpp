@@ -148,6 +148,57 @@ TEST(RevertSnapshot, SharedStreamsAreKeptOnce) {
     EXPECT_EQ(Bytes(r.end() - total, r.end()), joined);
 }
 
+// A 16-bit file keeps its header and application data in a version-4
+// record; a record whose header is no longer a 16-bit one, or that is cut
+// short, is not used.
+TEST(RevertSnapshot, SixteenBitFilesKeepTheirHeader) {
+    sti_test::StiBuilder b = sti_test::StiBuilder::rgb(2, 1, {0x1234, 0x5678});
+    b.appData = {'a', 'b'};
+    Bytes file = b.build();
+    file[60] = 0x3C;
+    OpenedFile open(file);
+    ASSERT_EQ(open.result, 0);
+    Bytes r = HandleBytes(open.t.record.revertInfo);
+    ASSERT_EQ(r.size(), 84u + 2);
+    EXPECT_EQ(std::string(r.begin(), r.begin() + 4), "STRV");
+    EXPECT_EQ(get_u32(r, 4), 4u);
+    EXPECT_TRUE(get_u32(r, 8) == 2 && get_u32(r, 12) == 1);
+    EXPECT_EQ(Bytes(r.begin() + 16, r.begin() + 80), Bytes(file.begin(), file.begin() + 64));
+    EXPECT_EQ(get_u32(r, 80), 2u);
+    EXPECT_EQ(std::string(r.begin() + 84, r.end()), "ab");
+
+    struct Case {
+        const char* name;
+        size_t offset;  // byte to change, or the size to cut to
+        uint8_t value;
+        SnapshotLoad expected;
+    };
+    const Case cases[] = {
+        {"as stored", 0, 'S', SnapshotLoad::used},
+        {"indexed header", 16 + 16, STI_INDEXED, SnapshotLoad::absent},
+        {"compressed header", 16 + 16, STI_RGB | STI_ZLIB, SnapshotLoad::absent},
+        {"8 bits per pixel", 16 + 44, 8, SnapshotLoad::absent},
+        {"version 5", 4, 5, SnapshotLoad::absent},
+    };
+    for (const Case& c : cases) {
+        Bytes changed = r;
+        changed[c.offset] = c.value;
+        TestRecord t;
+        t.record.revertInfo = HandleWith(changed);
+        OwnedState o;
+        o.s.width = 7;  // any size
+        o.s.height = 9;
+        EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), c.expected) << c.name;
+        EXPECT_EQ(o.s.rgb16, c.expected == SnapshotLoad::used) << c.name;
+    }
+    Bytes cut(r.begin(), r.end() - 1);
+    TestRecord t;
+    t.record.revertInfo = HandleWith(cut);
+    OwnedState o;
+    EXPECT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::absent);
+    EXPECT_EQ(o.s.appData, nullptr);
+}
+
 TEST(RevertSnapshot, UncompressedFileHasNoTable) {
     OpenedFile open(sti_test::StiBuilder::uncompressed(4, 2, Bytes{0, 1, 2, 3, 4, 5, 6, 7}).build());
     ASSERT_EQ(open.result, 0);
@@ -281,7 +332,8 @@ TEST(RevertSnapshot, LoadRefusesRecordsThatDoNotMatch) {
         {"entry past data", 812 + 2 + 6 + 16 + 4, 4, 0, 3, 2, true},
         {"entry offset past data", 812 + 2 + 6 + 16, 5, 0, 3, 2, true},
         {"huge app data", 784, 0xFFFFFFF0u, 0, 3, 2, true},
-        {"smaller than fixed part", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 1), 3, 2, false},
+        {"smaller than the fixed part", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 1), 3, 2, true},
+        {"smaller than any record", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 812 - 83), 3, 2, false},
     };
     for (const Case& c : cases) {
         Bytes r = StoredRecord();

@@ -616,6 +616,50 @@ TEST(WriteStart, SharedStreamsStayShared) {
     }
 }
 
+// Whatever the document's mode and size, one opened from a 16-bit file is
+// written as a 16-bit file with that file's header bytes and data; a
+// transparency plane plays no part.
+TEST(WriteStart, DocumentsFromASixteenBitFileStaySixteenBit) {
+    sti_test::StiBuilder b = sti_test::StiBuilder::rgb(2, 1, {0x1234, 0x5678});
+    b.appData = {'a', 'b'};
+    Bytes file = b.build();
+    file[52] = 0x77;
+    ASSERT_TRUE(WriteBytes(PathFor("sixteen.sti"), file));
+    struct Case {
+        const char* name;
+        int16_t mode;
+        uint8_t value;     // plane 0 (grey level, or index 3 into the colour table)
+        uint16_t packed;   // what every pixel becomes
+    };
+    const Bytes lut = sti_test::test_palette();
+    const Case cases[] = {
+        {"grayscale", plugInModeGrayScale, 128, sti_pack_rgb565(128, 128, 128)},
+        {"indexed", plugInModeIndexedColor, 3, sti_pack_rgb565(lut[9], lut[10], lut[11])},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRecord t;
+        Document opened;
+        ASSERT_EQ(Open(t, PathFor("sixteen.sti"), opened), 0);
+        Document document(c.mode, 3, 2, 2, c.value);
+        for (int x = 0; x < 3; ++x) document.At(1, x, 0) = 0;  // transparent, and ignored
+        t.Describe(document, 2, 1);
+        for (int i = 0; i < 256; ++i) {
+            t.record.redLUT[i] = lut[3 * i];
+            t.record.greenLUT[i] = lut[3 * i + 1];
+            t.record.blueLUT[i] = lut[3 * i + 2];
+        }
+        ASSERT_EQ(Save(t, PathFor("sixteen_saved.sti")), 0);
+        Bytes saved = ReadBytes(PathFor("sixteen_saved.sti"));
+        ASSERT_EQ(saved.size(), 64u + 12 + 2);
+        EXPECT_EQ(saved[52], 0x77);
+        EXPECT_TRUE(sti_test::get_u16(saved, 20) == 2 && sti_test::get_u16(saved, 22) == 3);
+        EXPECT_EQ(sti_test::get_u32(saved, 8), 12u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(sti_test::get_u16(saved, 64 + 2 * (size_t)i), c.packed) << i;
+        EXPECT_EQ(saved[76], 'a');
+    }
+}
+
 TEST(WriteStart, AnEncoderRefusalIsReportedWithItsMessage) {
     // A snapshot of a 1 x 1 page among 65536 empty ones: the other 65535
     // pages are more than a file's table can hold.
