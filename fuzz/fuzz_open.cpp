@@ -21,6 +21,9 @@
 //   with its stream, offsets re-based into the joined streams, where
 //   entries with the same offset and length share one copy (a record too
 //   large for a handle refuses the open before the page is decoded);
+// - a 16-bit file: an RGB document of the header's size and three planes,
+//   the rows the decoder's colours, and a version-4 snapshot holding the
+//   file's header and application data;
 // - the State is gone after ReadFinish (slot null), every lock has its
 //   unlock, and no handle is left but the revert handle (disposed here).
 #include <limits.h>
@@ -99,7 +102,26 @@ struct Expected {
     int32_t width = 0;
     int32_t height = 0;
     Bytes indices;
+    bool rgb16 = false;
+    Bytes rgb;  // a 16-bit file's colours, interleaved
 };
+
+// A 16-bit file: its one picture at the header's size.
+bool PredictRgb16(const StiImage& image, Expected* e) {
+    e->rgb16 = true;
+    e->width = image.width;
+    e->height = image.height;
+    if (e->width > 30000 || e->height > 30000) {
+        e->refusal = "STI image size is out of range";
+        return true;
+    }
+    uint64_t n = (uint64_t)e->width * (uint64_t)e->height;
+    if (n > kPixelBudget) return false;
+    e->rgb.assign(3 * (size_t)n, 0);
+    char error[256];
+    if (!sti_decode_rgb565(&image, e->rgb.data(), error, sizeof error)) e->refusal = error;
+    return true;
+}
 
 bool HasSize(const StiImage& image, int64_t page) {
     if (page < 0 || page >= (int64_t)image.subImageCount) return false;
@@ -124,6 +146,7 @@ uint64_t JoinedOffsets(const StiImage& image, std::vector<uint64_t>* offsets) {
 
 // False when the page is over the pixel budget (the input is skipped).
 bool Predict(const StiImage& image, int64_t wanted, Expected* e) {
+    if (image.flags & STI_RGB) return PredictRgb16(image, e);
     int32_t primary = sti_primary_sub(&image);
     e->page = primary >= 0 ? primary : 0;
     if (image.subImageCount > 1 && wanted != kNoRequest && HasSize(image, wanted)) e->page = (int32_t)wanted;
@@ -160,9 +183,25 @@ bool Predict(const StiImage& image, int64_t wanted, Expected* e) {
 
 void CheckDocument(const Expected& e) {
     const FormatRecord& r = host.record;
-    require(r.imageMode == plugInModeRGBColor && r.depth == 8 && r.planes == 4, "an 8-bit RGB document of 4 planes");
+    require(r.imageMode == plugInModeRGBColor && r.depth == 8 && r.planes == (e.rgb16 ? 3 : 4),
+            "an 8-bit RGB document of 4 planes, or 3 for a 16-bit file");
     require(r.imageSize.h == e.width && r.imageSize.v == e.height, "the document has the chosen page's size");
-    require(r.transparencyPlane == 3, "plane 3 is the transparency plane");
+    require(r.transparencyPlane == (e.rgb16 ? -1 : 3), "plane 3 is the transparency plane; none for a 16-bit file");
+}
+
+// A 16-bit file's snapshot: version 4, its header and application data.
+void CheckRgb16Snapshot(const StiImage& image, const Expected& e, const uint8_t* file) {
+    Handle h = host.record.revertInfo;
+    require(h != nullptr && module_host::handles.live == 1, "the open leaves one revert handle");
+    const module_host::Block& block = module_host::BlockOf(h);
+    require((uint64_t)block.size == 84 + (uint64_t)image.appDataSize, "the 16-bit snapshot's size");
+    const uint8_t* s = block.bytes;
+    require(memcmp(s, "STRV", 4) == 0 && U32(s + 4) == 4, "16-bit snapshot tag and version");
+    require(U32(s + 8) == (uint32_t)e.width && U32(s + 12) == (uint32_t)e.height, "16-bit snapshot size");
+    require(memcmp(s + 16, file, 64) == 0, "the 16-bit snapshot keeps the header");
+    require(U32(s + 80) == image.appDataSize &&
+                (image.appDataSize == 0 || memcmp(s + 84, image.appData, image.appDataSize) == 0),
+            "the 16-bit snapshot keeps the application data");
 }
 
 // The snapshot's bytes, part by part.
@@ -205,6 +244,14 @@ void CheckSnapshot(const StiImage& image, const Expected& e) {
 }
 
 void CheckRows(const StiImage& image, const Expected& e) {
+    if (e.rgb16) {
+        for (int32_t plane = 0; plane < 3; ++plane) {
+            const uint8_t* got = module_host::PlaneRow(plane, 0);
+            for (size_t i = 0; i < e.rgb.size() / 3; ++i)
+                require(got[i] == e.rgb[3 * i + plane], "the rows are the 16-bit file's colours");
+        }
+        return;
+    }
     size_t n = e.indices.size();
     for (int32_t plane = 0; plane < 4; ++plane) {
         const uint8_t* got = module_host::PlaneRow(plane, 0);
@@ -215,7 +262,7 @@ void CheckRows(const StiImage& image, const Expected& e) {
     }
 }
 
-void Open(const StiImage& image, const Expected& e) {
+void Open(const StiImage& image, const Expected& e, const uint8_t* file) {
     intptr_t slot = 0;
     require(module_host::Call(selectorReadPrepare, &slot) == noErr && host.record.maxData == 0, "ReadPrepare");
     int16_t result = module_host::Call(selectorReadStart, &slot);
@@ -228,13 +275,16 @@ void Open(const StiImage& image, const Expected& e) {
     require(result == noErr, "ReadStart succeeds");
     require(slot != 0, "the State lives on after ReadStart");
     CheckDocument(e);
-    CheckSnapshot(image, e);
+    if (e.rgb16) CheckRgb16Snapshot(image, e, file);
+    else CheckSnapshot(image, e);
 
-    module_host::SetDocument(e.width, e.height, 4);
+    const int planes = e.rgb16 ? 3 : 4;
+    module_host::SetDocument(e.width, e.height, planes);
     host.reading = true;
-    host.order = {0, 1, 2, 3};
+    host.order = e.rgb16 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 1, 2, 3};
     require(module_host::Call(selectorReadContinue, &slot) == noErr, "ReadContinue succeeds");
-    require(host.exchanges == 4 * e.height && host.record.data == nullptr, "every row exchanged, data null after");
+    require(host.exchanges == planes * e.height && host.record.data == nullptr,
+            "every row exchanged, data null after");
     CheckRows(image, e);
     require(module_host::Call(selectorReadFinish, &slot) == noErr && slot == 0, "ReadFinish releases the State");
     module_host::DisposeHandle(host.record.revertInfo);
@@ -270,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     module_host::ResetHost();
     module_host::PutFile(file, fileSize);
-    Open(image, e);
+    Open(image, e, file);
     require(module_host::handles.live == 0, "no handle is left behind");
     require(module_host::handles.locks == module_host::handles.unlocks, "every lock has its unlock");
     sti_free(&image);

@@ -54,6 +54,11 @@
 //     entry 1..255 nearest to c by squared distance, the lowest among
 //     equals. So its written colour is c exactly when the palette holds c
 //     where those rules look;
+// - a version-4 snapshot (a 16-bit file's: its header is a 16-bit RGB one,
+//   its parts inside the handle) makes any document a 16-bit RGB file of
+//   the document's size: the snapshot header's uninterpreted bytes and
+//   application data, each pixel its colour (through the colour table when
+//   indexed) rounded to 5-6-5, transparency ignored;
 // - the revert handle is the host's: same handle, same bytes, every lock
 //   unlocked; no other handle is made.
 #include <stdint.h>
@@ -133,6 +138,8 @@ struct Snapshot {
     bool valid = false;  // every check passed: palette, app data, indices, page, header size are taken
     bool used = false;   // valid and every entry inside the stream block: the table is taken too
     bool sameSize = false;  // made for the document's size: the indices are taken too
+    bool rgb16 = false;     // a 16-bit file's record: the file is written as 16-bit
+    const uint8_t* header = nullptr;  // its 64-byte header
     const uint8_t* palette = nullptr;
     uint32_t appDataSize = 0;
     const uint8_t* appData = nullptr;
@@ -145,10 +152,27 @@ struct Snapshot {
     const uint8_t* streams = nullptr;
 };
 
+// A version-4 record: valid when its parts lie inside the handle and its
+// header is still a 16-bit RGB one.
+Snapshot ReadRgb16Snapshot(const Document& d) {
+    Snapshot s;
+    const uint8_t* b = d.snapshot;
+    const uint8_t* header = b + 16;
+    s.appDataSize = U32(b + 80);
+    if (d.snapshotSize < 84 + (uint64_t)s.appDataSize) return s;
+    if (memcmp(header, "STCI", 4) != 0 || (U32(header + 16) & (STI_RGB | STI_ZLIB)) != STI_RGB || header[44] != 16)
+        return s;
+    s.valid = s.used = s.rgb16 = true;
+    s.header = header;
+    s.appData = b + 84;
+    return s;
+}
+
 Snapshot ReadSnapshot(const Document& d) {
     Snapshot s;
     const uint8_t* b = d.snapshot;
     uint64_t size = d.snapshotSize;
+    if (d.hasSnapshot && size >= 84 && memcmp(b, "STRV", 4) == 0 && U32(b + 4) == 4) return ReadRgb16Snapshot(d);
     if (!d.hasSnapshot || size < kSnapshotFixed || memcmp(b, "STRV", 4) != 0 || U32(b + 4) != 3) return s;
     const uint32_t width = U32(b + 8), height = U32(b + 12);
     const uint64_t pixels = U32(b + 788);
@@ -385,7 +409,36 @@ UNTRACED void ExpectColour(const Document& d, const Snapshot& s, const uint8_t* 
     }
 }
 
+void CheckRgb16File(const Document& d, const Snapshot& s) {
+    Bytes bytes = module_host::FileBytes();
+    StiImage image;
+    char error[256];
+    require(sti_parse(bytes.data(), bytes.size(), &image, error, sizeof error) == 1, "the 16-bit file parses");
+    require((image.flags & STI_RGB) && image.width == d.width && image.height == d.height, "a 16-bit file");
+    require(image.appDataSize == s.appDataSize &&
+                (s.appDataSize == 0 || memcmp(image.appData, s.appData, s.appDataSize) == 0),
+            "the 16-bit file keeps the application data");
+    StiPreservedHeader want, got;
+    require(sti_read_preserved_header(s.header, 64, &want, error, sizeof error) == 1 &&
+                sti_read_preserved_header(bytes.data(), bytes.size(), &got, error, sizeof error) == 1 &&
+                want.flags == got.flags && memcmp(want.bytes, got.bytes, sizeof want.bytes) == 0,
+            "the 16-bit file keeps the header's own bytes");
+    const size_t n = (size_t)d.width * (size_t)d.height;
+    uint8_t colour[3];
+    for (size_t i = 0; i < n; ++i) {
+        if (d.mode == plugInModeIndexedColor) memcpy(colour, d.lut + 3 * module_host::PlaneRow(0, 0)[i], 3);
+        else ColourOf(d, i, colour);
+        uint16_t v = (uint16_t)(image.pixelData[2 * i] | image.pixelData[2 * i + 1] << 8);
+        require(v == sti_pack_rgb565(colour[0], colour[1], colour[2]), "each pixel is its colour in 5-6-5");
+    }
+    sti_free(&image);
+}
+
 void CheckFile(const Document& d, const Snapshot& s) {
+    if (s.rgb16) {
+        CheckRgb16File(d, s);
+        return;
+    }
     Bytes bytes = module_host::FileBytes();
     StiImage image;
     char error[256];

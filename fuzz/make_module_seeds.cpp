@@ -303,6 +303,20 @@ void WriteSaveSeeds() {
         s.kind = kRefusedMode;
         WriteSeed("save", "refused_mode", s.Encode());
     }
+    {
+        // A 16-bit file reopened, its header and application data kept.
+        StiBuilder b = StiBuilder::rgb(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000});
+        b.appData = {'s', 'c', 'r'};
+        SaveInput s;
+        s.kind = kRgb | kSizeFromSnapshot;
+        s.planes = 3;
+        s.snapshot = SnapshotOf(b.build(), 0);
+        s.pixels = {255, 0, 0, 255, 132, 0, 0, 255, 0, 255, 130, 0, 0, 0, 255, 255, 132, 0};
+        WriteSeed("save", "reopened_16_bit", s.Encode());
+        s.kind = kIndexed | kSizeFromSnapshot;
+        s.planes = 1;
+        WriteSeed("save", "reopened_16_bit_as_indexed", s.Encode());
+    }
 }
 
 }  // namespace
