@@ -232,6 +232,41 @@ TEST_F(AllocSweep, EditWithTheSnapshotAndKeptPages) {
     EXPECT_GT(points, 5);
 }
 
+// A 16-bit file with application data: opened, and saved back with its
+// version-4 snapshot as a grey document of another size.
+TEST_F(AllocSweep, OpenAndSaveOfASixteenBitFile) {
+    StiBuilder b = StiBuilder::rgb(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000});
+    b.appData = {'s', 'c', 'r'};
+    const Bytes file = b.build();
+    long openPoints = Sweep([](TestRecord&) {}, [&](TestRecord& t) { return Open(t, file); }, false);
+    Document grey(plugInModeGrayScale, 4, 2, 1, 77);
+    long savePoints = Sweep(
+        [&](TestRecord& t) {
+            ASSERT_EQ(Open(t, file).result, 0);
+            t.Describe(grey, 1, -1);
+        },
+        [&](TestRecord& t) { return Save(t); }, true);
+    RecordProperty("open points", (int)openPoints);
+    RecordProperty("save points", (int)savePoints);
+    EXPECT_GT(openPoints, 2);
+    EXPECT_GT(savePoints, 1);
+}
+
+// Page 2 of the five, extended by a column: the snapshot of another size
+// still keeps the other pages.
+TEST_F(AllocSweep, EditOfAnotherSizeKeepsThePages) {
+    const Bytes file = sti_test::five_page_sprite();
+    Document wider(plugInModeRGBColor, 5, 3, 4, 255);
+    long points = Sweep(
+        [&](TestRecord& t) {
+            ASSERT_EQ(Open(t, file).result, 0);
+            t.Describe(wider, 4, 3);
+        },
+        [&](TestRecord& t) { return Save(t); }, true);
+    RecordProperty("points", (int)points);
+    EXPECT_GT(points, 5);
+}
+
 TEST_F(AllocSweep, Estimate) {
     long points = Sweep(
         [](TestRecord& t) {
