@@ -9,7 +9,7 @@ namespace {
 void ListColours(const ColourSet& set, uint32_t* colours) {
     size_t k = 0;
     for (uint32_t w = 0; w < kColourWords; ++w) {
-        for (uint64_t word = set.bits[w]; word != 0; word &= word - 1) {
+        for (uint64_t word = set.words[w].bits; word != 0; word &= word - 1) {
             const uint32_t bit = CountBits((word & (~word + 1)) - 1);  // the lowest bit set
             colours[k++] = w << 6 | bit;
         }

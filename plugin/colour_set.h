@@ -1,7 +1,8 @@
 // The set of colours a picture's opaque pixels hold, as one bit per 24-bit
-// colour (2 MiB), with the number of colours before each 64-bit word (1 MiB):
-// every colour of the set has a rank, its place among them in ascending
-// order (R << 16 | G << 8 | B), found without a search. Arrays indexed by
+// colour, 64 to a word, each word beside the number of colours in the words
+// before it (4 MiB in all): every colour of the set has a rank, its place
+// among them in ascending order (R << 16 | G << 8 | B), found without a
+// search and with one memory access. Arrays indexed by
 // rank then hold what the colours need (pixel counts, palette indices) in a
 // few bytes per colour the picture has, where a table of all 2^24 colours
 // would touch many more pages of memory.
@@ -17,10 +18,14 @@ enum : uint32_t {
     kColourWords = 1u << 18,  // 2^24 bits
 };
 
+struct ColourWord {
+    uint64_t bits;        // bit c & 63 of word c >> 6 for colour c
+    uint64_t rankBefore;  // the colours in the words before
+};
+
 struct ColourSet {
-    uint64_t* bits;         // kColourWords words: bit c & 63 of word c >> 6 for colour c
-    uint32_t* rankBefore;   // kColourWords: the colours in the words before
-    size_t size;            // the number of colours, at most 2^24
+    ColourWord* words;  // kColourWords
+    size_t size;        // the number of colours, at most 2^24
 };
 
 // A palette index for every colour of a set, by rank.
@@ -53,7 +58,8 @@ inline uint32_t CountBits(uint64_t x) {
 // The rank of a colour the set holds.
 inline size_t RankOf(const ColourSet& set, uint32_t colour) {
     const uint64_t below = ((uint64_t)1 << (colour & 63)) - 1;
-    return set.rankBefore[colour >> 6] + CountBits(set.bits[colour >> 6] & below);
+    const ColourWord& word = set.words[colour >> 6];
+    return (size_t)word.rankBefore + CountBits(word.bits & below);
 }
 
 #endif

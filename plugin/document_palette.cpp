@@ -10,26 +10,25 @@
 
 namespace {
 
-// Refines the median cut's palette `cut` into `palette`. A picture of not
-// many colours is refined from its merged colours instead, when that ends
-// below the cut's error. `nearest` is scratch of counts.size bytes. False
-// when memory runs out.
+// Refines the median cut's palette `cut` into `palette`, leaving in
+// `nearest` (counts.size bytes) each colour's index over it. A picture of
+// not many colours is refined from its merged colours instead, when that
+// ends below the cut's error. False when memory runs out.
 bool Refine(const ColourCounts& counts, const uint8_t* cut, uint8_t* palette, uint8_t* nearest, bool* changed) {
     memcpy(palette, cut, 768);
+    uint64_t error = 0;
     if (counts.size <= kMergeLimit) {
-        uint8_t merged[768];
-        uint64_t cutError = 0, mergedError = 0;
-        if (!MergeColours(counts, merged)) return false;
-        if (RefinePalette(counts, merged, nearest) == Refinement::noMemory) return false;
-        if (!PaletteError(counts, cut, nearest, &cutError) || !PaletteError(counts, merged, nearest, &mergedError))
-            return false;
-        if (mergedError < cutError) {
-            memcpy(palette, merged, 768);
+        uint64_t cutError = 0;
+        if (!PaletteError(counts, cut, nearest, &cutError) || !MergeColours(counts, palette)) return false;
+        const Refinement merged = RefinePalette(counts, palette, nearest, &error);
+        if (merged == Refinement::noMemory) return false;
+        if (error < cutError) {
             *changed = true;
             return true;
         }
+        memcpy(palette, cut, 768);
     }
-    const Refinement refinement = RefinePalette(counts, palette, nearest);
+    const Refinement refinement = RefinePalette(counts, palette, nearest, &error);
     *changed = refinement == Refinement::moved;
     return refinement != Refinement::noMemory;
 }
@@ -46,10 +45,7 @@ PaletteMaker CutAndRefine(const uint8_t* rgb, const uint8_t* mask, size_t count,
     known->byRank = (uint8_t*)malloc(counts.size != 0 ? counts.size : 1);
     uint8_t refined[768];
     bool changed = false;
-    uint64_t error = 0;
-    // The last pass finds each colour's index over the palette kept.
-    const bool ok = known->byRank != nullptr && Refine(counts, cut, refined, known->byRank, &changed) &&
-                    PaletteError(counts, refined, known->byRank, &error);
+    const bool ok = known->byRank != nullptr && Refine(counts, cut, refined, known->byRank, &changed);
     FreeColourCounts(&counts);
     if (!ok) return PaletteMaker::noMemory;
     memcpy(palette, refined, 768);

@@ -2,8 +2,9 @@
 // palette of its own): exact when its opaque pixels hold at most 255
 // colours; otherwise the median cut, then refined on the picture's exact
 // colours. For a picture of not many more colours than entries the
-// refinement starts from merging its colours rather than from the cut.
-// The refined palette is taken only when its error is below the cut's.
+// refinement starts from merging its colours rather than from the cut,
+// when that ends below the cut's error. The picture's squared error over
+// the palette is never above the cut's.
 #ifndef PLUGIN_DOCUMENT_PALETTE_H
 #define PLUGIN_DOCUMENT_PALETTE_H
 

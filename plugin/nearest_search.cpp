@@ -63,6 +63,7 @@ void BuildCell(NearestCells* cells, int32_t cell) {
     }
     cells->cellStart[cell] = cells->used;
     cells->cellLength[cell] = (uint8_t)length;  // at most the 255 unique entries
+    cells->cellBound[cell] = bound + 1;
     cells->used += length;
 }
 
@@ -83,11 +84,14 @@ NearestCells* CreateNearestCells(const uint8_t* palette) {
 void ResetNearestCells(NearestCells* cells, const uint8_t* palette) {
     memcpy(cells->palette, palette, sizeof(cells->palette));
     cells->uniqueCount = 0;
+    memset(cells->repeated, 0, sizeof(cells->repeated));
     for (int32_t i = 1; i < 256; ++i) {
         const uint8_t* entry = palette + 3 * i;
         bool repeated = false;
-        for (int32_t u = 0; u < cells->uniqueCount && !repeated; ++u)
+        for (int32_t u = 0; u < cells->uniqueCount && !repeated; ++u) {
             repeated = cells->uniqueR[u] == entry[0] && cells->uniqueG[u] == entry[1] && cells->uniqueB[u] == entry[2];
+            if (repeated) cells->repeated[cells->uniqueIndex[u]] = true;
+        }
         if (repeated) continue;
         const int32_t u = cells->uniqueCount++;
         cells->uniqueR[u] = entry[0];
@@ -135,9 +139,32 @@ uint8_t FindNearestInCells(NearestCells* cells, uint8_t r, uint8_t g, uint8_t b)
     return Search(cells, r, g, b, 0x7FFFFFFF, 256, &distance);
 }
 
-uint8_t FindNearestFrom(NearestCells* cells, uint32_t colour, uint8_t guess, uint32_t* distance) {
+uint8_t FindNearestAndRunnerUp(NearestCells* cells, uint32_t colour, uint32_t* distance, uint32_t* othersFrom) {
     const int32_t r = (int32_t)(colour >> 16), g = (int32_t)((colour >> 8) & 0xFF), b = (int32_t)(colour & 0xFF);
-    const uint8_t* entry = cells->palette + 3 * guess;
-    const int32_t d = Square(r - entry[0]) + Square(g - entry[1]) + Square(b - entry[2]);
-    return Search(cells, r, g, b, d, guess, distance);
+    const int32_t cell = CellOf((uint8_t)r, (uint8_t)g, (uint8_t)b);
+    if (cells->cellStart[cell] < 0) BuildCell(cells, cell);
+    const CellCandidate* list = cells->candidates + cells->cellStart[cell];
+    const int32_t length = cells->cellLength[cell];
+    int32_t best = 0x7FFFFFFF, second = 0x7FFFFFFF;
+    uint32_t bestIndex = 256;
+    int32_t k = 0;
+    for (; k < length && list[k].leastDistance <= second; ++k) {
+        const uint32_t e = list[k].entry;
+        const int32_t d = Square(r - (int32_t)(e >> 24)) + Square(g - (int32_t)((e >> 16) & 0xFF)) +
+                          Square(b - (int32_t)((e >> 8) & 0xFF));
+        const uint32_t index = e & 0xFF;
+        if (d < best || (d == best && index < bestIndex)) {
+            second = best;
+            best = d;
+            bestIndex = index;
+        } else if (d < second) {
+            second = d;
+        }
+    }
+    // The entries not measured are no nearer than their least distance to
+    // the cell, the unlisted ones than the cell's bound.
+    const int32_t rest = k < length ? list[k].leastDistance : cells->cellBound[cell];
+    *distance = (uint32_t)best;
+    *othersFrom = cells->repeated[bestIndex] ? (uint32_t)best : (uint32_t)(second < rest ? second : rest);
+    return (uint8_t)bestIndex;
 }

@@ -36,8 +36,10 @@ struct NearestCells {
     int32_t uniqueB[255];
     uint8_t uniqueIndex[255];
     int32_t uniqueCount;
+    bool repeated[256];  // by index: a higher entry has the same colour
     int32_t cellStart[kCellCount];  // -1 while the cell's list is not made
     uint8_t cellLength[kCellCount];
+    int32_t cellBound[kCellCount];  // no unlisted entry is this near to a colour of the cell
     int32_t used;               // candidates taken from `candidates` so far
     CellCandidate* candidates;  // kCellCandidates, from the C allocator
 };
@@ -55,9 +57,10 @@ void FreeNearestCells(NearestCells* cells);
 // Index 1..255 of the entry nearest to the colour; NearestColour's answer.
 uint8_t FindNearestInCells(NearestCells* cells, uint8_t r, uint8_t g, uint8_t b);
 
-// The same answer for colour R << 16 | G << 8 | B, found faster when entry
-// `guess` (1..255) is near it: no entry is measured that cannot come at
-// least as close as the guess. Stores the answer's squared distance.
-uint8_t FindNearestFrom(NearestCells* cells, uint32_t colour, uint8_t guess, uint32_t* distance);
+// NearestColour's answer for colour R << 16 | G << 8 | B with its squared
+// distance, and a squared distance that no other entry comes nearer than
+// (the answer's own distance when another entry is as near, or has the
+// answer's colour).
+uint8_t FindNearestAndRunnerUp(NearestCells* cells, uint32_t colour, uint32_t* distance, uint32_t* othersFrom);
 
 #endif

@@ -1,5 +1,7 @@
 #include "refine_palette.h"
 
+#include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "nearest_search.h"
@@ -19,17 +21,73 @@ uint32_t Red(uint32_t colour) { return colour >> 16; }
 uint32_t Green(uint32_t colour) { return (colour >> 8) & 0xFF; }
 uint32_t Blue(uint32_t colour) { return colour & 0xFF; }
 
-// Each colour to its nearest entry, starting from the entry it had (null:
-// none yet); returns the squared error, which fits: at most 900,000,000
-// pixels x 195,075.
-uint64_t Assign(const ColourCounts& counts, NearestCells* cells, bool guessed, uint8_t* nearest, EntrySums* sums) {
+// Squared distance of a colour to palette entry j.
+uint32_t Distance(uint32_t colour, const uint8_t* palette, uint8_t j) {
+    const int32_t dr = (int32_t)Red(colour) - palette[3 * j], dg = (int32_t)Green(colour) - palette[3 * j + 1];
+    const int32_t db = (int32_t)Blue(colour) - palette[3 * j + 2];
+    return (uint32_t)(dr * dr + dg * dg + db * db);  // at most 3 x 255^2
+}
+
+// How far each entry moved in the last move (Euclidean), and the two
+// greatest of those moves: a colour's distance to any entry but its own
+// shrank by at most the greatest move among the others.
+struct Moves {
+    float by[256];
+    float most;
+    float second;
+    int32_t mostEntry;
+};
+
+void MeasureMoves(const uint8_t* before, const uint8_t* after, Moves* moves) {
+    moves->most = moves->second = 0;
+    moves->mostEntry = 0;
+    for (int32_t j = 1; j < 256; ++j) {
+        float squares = 0;
+        for (int c = 0; c < 3; ++c) {
+            const float d = (float)before[3 * j + c] - (float)after[3 * j + c];
+            squares += d * d;
+        }
+        const float by = sqrtf(squares);
+        if (by > moves->most) {
+            moves->second = moves->most;
+            moves->most = by;
+            moves->mostEntry = j;
+        } else if (by > moves->second) {
+            moves->second = by;
+        }
+    }
+}
+
+// Rounding of the float bounds, far above a float's error at these sizes.
+const float kSlack = 0.01f;
+
+// Each colour to its nearest entry, noted in `nearest`; returns the squared
+// error, which fits: at most 900,000,000 pixels x 195,075. `others` holds,
+// per colour, a distance that no entry but its own comes nearer than; with
+// `moves` (null in the first round) a colour whose own entry is still
+// nearer than that keeps it without a search (the bound is what made the
+// entry the strictly nearest, less what the others may have come closer).
+uint64_t Assign(const ColourCounts& counts, NearestCells* cells, const uint8_t* palette, const Moves* moves,
+                uint8_t* nearest, float* others, EntrySums* sums) {
     memset(sums, 0, 256 * sizeof(EntrySums));
     uint64_t error = 0;
     for (size_t i = 0; i < counts.size; ++i) {
         const uint32_t colour = counts.colours[i], count = counts.counts[i];
-        uint32_t distance;
-        const uint8_t j = FindNearestFrom(cells, colour, guessed ? nearest[i] : 1, &distance);
-        nearest[i] = j;
+        uint8_t j = nearest[i];
+        uint32_t distance = 0;
+        bool kept = false;
+        if (moves != nullptr) {
+            const float bound = others[i] - (j == moves->mostEntry ? moves->second : moves->most) - kSlack;
+            others[i] = bound;
+            distance = Distance(colour, palette, j);
+            kept = bound > 0 && (float)distance < bound * bound;
+        }
+        if (!kept) {
+            uint32_t othersFrom;
+            j = FindNearestAndRunnerUp(cells, colour, &distance, &othersFrom);
+            nearest[i] = j;
+            others[i] = sqrtf((float)othersFrom);
+        }
         EntrySums& s = sums[j];
         s.count += count;
         s.r += (uint64_t)Red(colour) * count;
@@ -38,12 +96,6 @@ uint64_t Assign(const ColourCounts& counts, NearestCells* cells, bool guessed, u
         error += (uint64_t)distance * count;
     }
     return error;
-}
-
-uint64_t ColourError(uint32_t colour, uint32_t count, const uint8_t* entry) {
-    const int32_t dr = (int32_t)Red(colour) - entry[0], dg = (int32_t)Green(colour) - entry[1];
-    const int32_t db = (int32_t)Blue(colour) - entry[2];
-    return (uint64_t)(dr * dr + dg * dg + db * db) * count;
 }
 
 // The colours with the greatest error times pixel count, at most `wanted`
@@ -55,7 +107,7 @@ int32_t WorstColours(const ColourCounts& counts, const uint8_t* nearest, const u
     uint32_t heapColour[255];
     int32_t held = 0;
     for (size_t i = 0; i < counts.size; ++i) {
-        const uint64_t error = ColourError(counts.colours[i], counts.counts[i], palette + 3 * nearest[i]);
+        const uint64_t error = (uint64_t)Distance(counts.colours[i], palette, nearest[i]) * counts.counts[i];
         if (error == 0 || (held == wanted && error <= heapError[0])) continue;
         int32_t at;
         if (held < wanted) {
@@ -124,20 +176,29 @@ bool MoveEntries(const ColourCounts& counts, const uint8_t* nearest, const Entry
 
 }  // namespace
 
-Refinement RefinePalette(const ColourCounts& counts, uint8_t* palette, uint8_t* nearest) {
-    NearestCells* cells = CreateNearestCells(palette);
-    if (cells == nullptr) return Refinement::noMemory;
-    uint8_t work[768];
+Refinement RefinePalette(const ColourCounts& counts, uint8_t* palette, uint8_t* nearest, uint64_t* error) {
+    // At most 2^24 colours of 4 bytes.
+    float* others = (float*)malloc((counts.size != 0 ? counts.size : 1) * sizeof(float));
+    NearestCells* cells = others != nullptr ? CreateNearestCells(palette) : nullptr;
+    if (cells == nullptr) {
+        free(others);
+        return Refinement::noMemory;
+    }
+    uint8_t work[768], before[768];
     memcpy(work, palette, sizeof(work));
     EntrySums sums[256];
+    Moves moves;
     bool anyMoved = false;
-    for (int round = 0; round < kMaxRefineRounds; ++round) {
-        if (round > 0) ResetNearestCells(cells, work);
-        Assign(counts, cells, round > 0, nearest, sums);
-        if (!MoveEntries(counts, nearest, sums, work)) break;
+    for (int round = 1;; ++round) {
+        if (round > 1) ResetNearestCells(cells, work);
+        *error = Assign(counts, cells, work, round > 1 ? &moves : nullptr, nearest, others, sums);
+        memcpy(before, work, sizeof(before));
+        if (round == kMaxRefineRounds || !MoveEntries(counts, nearest, sums, work)) break;
+        MeasureMoves(before, work, &moves);
         anyMoved = true;
     }
     FreeNearestCells(cells);
+    free(others);
     memcpy(palette, work, sizeof(work));
     return anyMoved ? Refinement::moved : Refinement::unchanged;
 }
@@ -145,8 +206,12 @@ Refinement RefinePalette(const ColourCounts& counts, uint8_t* palette, uint8_t* 
 bool PaletteError(const ColourCounts& counts, const uint8_t* palette, uint8_t* nearest, uint64_t* error) {
     NearestCells* cells = CreateNearestCells(palette);
     if (cells == nullptr) return false;
-    EntrySums sums[256];
-    *error = Assign(counts, cells, false, nearest, sums);
+    *error = 0;
+    for (size_t i = 0; i < counts.size; ++i) {
+        const uint32_t colour = counts.colours[i];
+        nearest[i] = FindNearestInCells(cells, (uint8_t)Red(colour), (uint8_t)Green(colour), (uint8_t)Blue(colour));
+        *error += (uint64_t)Distance(colour, palette, nearest[i]) * counts.counts[i];
+    }
     FreeNearestCells(cells);
     return true;
 }

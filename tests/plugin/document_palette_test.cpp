@@ -264,9 +264,6 @@ TEST(Refinement, NeverMapsWorseThanTheMedianCut) {
         }
         const uint64_t cutError = MappedError(picture, cut), error = MappedError(picture, palette);
         EXPECT_LE(error, cutError);
-        if (maker == PaletteMaker::refined) {
-            EXPECT_LT(error, cutError);
-        }
         EXPECT_EQ(EntryColour(palette, 0), 0u);
         // The index handed to the mapping is NearestColour's for every colour.
         ASSERT_NE(known.byRank, nullptr);
