@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
-
 bool BuildColourSet(const uint8_t* rgb, const uint8_t* mask, size_t count, RgbLayout layout, ColourSet* set) {
     ColourWord* words = (ColourWord*)calloc(kColourWords, sizeof(ColourWord));
     if (words == nullptr) return false;

@@ -44,7 +44,7 @@ void FreeColourSet(ColourSet* set);
 // Frees the set and the indices; safe on a zeroed record.
 void FreeColourIndices(ColourIndices* indices);
 
-uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b);
+inline uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
 
 // Number of set bits, by shifts and adds (no instruction every processor
 // of the target has).
