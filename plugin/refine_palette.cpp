@@ -28,11 +28,10 @@ uint32_t Distance(uint32_t colour, const uint8_t* palette, uint8_t j) {
     return (uint32_t)(dr * dr + dg * dg + db * db);  // at most 3 x 255^2
 }
 
-// How far each entry moved in the last move (Euclidean), and the two
-// greatest of those moves: a colour's distance to any entry but its own
-// shrank by at most the greatest move among the others.
+// The two greatest distances (Euclidean) that entries went in the last
+// move: a colour's distance to any entry but its own shrank by at most the
+// greatest move among the others.
 struct Moves {
-    float by[256];
     float most;
     float second;
     int32_t mostEntry;
