@@ -1,8 +1,9 @@
 // The whole save path of an RGB document without a revert snapshot, on a
 // 4096 x 4096 photo-like picture held as WriteStart gathers it (red, green
-// and blue planes): the median-cut palette, the mapping of
-// every pixel (exact colours through the table, others to the nearest
-// entry, with the per-pass memo), and the ETRLE encoding of the file.
+// and blue planes): the palette (median cut and refinement on the picture's
+// colours), the mapping of every pixel (each colour's index found while
+// making the palette), and the ETRLE encoding of the file. The quality
+// of the palette, next to Pillow's quantisers, is bench/quality_table.py's.
 // Reported next to memcpy of the picture's 48 MiB in the same iterations
 // ("ratio": save pixels per second over memcpy pixels per second), and
 // next to Pillow's Image.quantize(255, method=MEDIANCUT) of the same
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/document_palette.h"
 #include "plugin/map_colours.h"
 #include "plugin/median_cut.h"
 #include "sti/sti.h"
@@ -69,9 +71,14 @@ std::vector<uint8_t> Planes(const std::vector<uint8_t>& rgb) {
 // without transparency.
 void SaveOnce(const std::vector<uint8_t>& planes, std::vector<uint8_t>& indices) {
     uint8_t palette[768];
-    if (!MedianCut(planes.data(), nullptr, kPixels, palette, RgbPlanes(kPixels))) abort();
+    ColourIndices known;
+    if (MakeDocumentPalette(planes.data(), nullptr, kPixels, RgbPlanes(kPixels), palette, &known) ==
+        PaletteMaker::noMemory)
+        abort();
     ColourMapping mapping{planes.data(), nullptr, nullptr, kPixels, palette, false, RgbPlanes(kPixels)};
+    mapping.known = known.byRank != nullptr ? &known : nullptr;
     MapColours(mapping, indices.data());
+    FreeColourIndices(&known);
     StiWriteInput input;
     memset(&input, 0, sizeof input);
     input.width = kSide;

@@ -44,8 +44,10 @@
 //     transparency plane is 0 becoming index 0, k's entry and index
 //     trading places with 0's;
 //   - grayscale and RGB: the palette is the snapshot's when it is used;
-//     else (median cut) entry 0 is black and every other entry is black or
-//     within the per-channel range of the opaque pixels' colours. A pixel
+//     else, with at most 255 opaque colours, exactly those colours in the
+//     order of their first pixel (entries 1..n, the rest black), and with
+//     more (median cut, refined) entry 0 is black and every other entry is
+//     black or within the per-channel range of the opaque pixels' colours. A pixel
 //     whose transparency plane is 0 gets index 0. An opaque pixel of colour
 //     c gets, in this order: its snapshot index r when a valid snapshot of
 //     the document's size has index r with colour c in the written
@@ -325,23 +327,37 @@ UNTRACED void ExpectIndexed(const Document& d, Bytes* indices, uint8_t* palette)
     }
 }
 
-// Entry 0 black; every other entry black or inside the opaque colours' range.
-UNTRACED void CheckMedianCutPalette(const Document& d, const uint8_t* palette) {
+// The palette of a new document: with at most 255 opaque colours exactly
+// those, in the order of their first pixel, and the rest black; otherwise
+// (median cut, refined) entry 0 black and every other entry black or inside
+// the opaque colours' range.
+UNTRACED void CheckNewPalette(const Document& d, const uint8_t* palette) {
     uint8_t low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
     uint8_t colour[3];
+    std::vector<uint32_t> seen;  // the first 256 colours in order of appearance
     const size_t n = (size_t)d.width * (size_t)d.height;
     for (size_t i = 0; i < n; ++i) {
         if (!Opaque(d, i)) continue;
         ColourOf(d, i, colour);
         for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], colour[c]), high[c] = std::max(high[c], colour[c]);
+        const uint32_t key = (uint32_t)colour[0] << 16 | (uint32_t)colour[1] << 8 | colour[2];
+        if (seen.size() <= 255 && std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
     }
     const uint8_t black[3] = {0, 0, 0};
-    require(SameColour(palette, black), "a median-cut palette leaves entry 0 black");
+    require(SameColour(palette, black), "a new document's palette leaves entry 0 black");
+    if (seen.size() <= 255) {
+        for (size_t j = 1; j < 256; ++j) {
+            const uint32_t key = j <= seen.size() ? seen[j - 1] : 0;
+            const uint8_t want[3] = {(uint8_t)(key >> 16), (uint8_t)(key >> 8), (uint8_t)key};
+            require(SameColour(palette + 3 * j, want), "up to 255 colours are the palette, in order of appearance");
+        }
+        return;
+    }
     for (int j = 1; j < 256; ++j) {
         const uint8_t* e = palette + 3 * j;
         bool inside = true;
         for (int c = 0; c < 3; ++c) inside = inside && e[c] >= low[c] && e[c] <= high[c];
-        require(inside || SameColour(e, black), "median-cut entries are averages of opaque colours");
+        require(inside || SameColour(e, black), "made entries are means of opaque colours");
     }
 }
 
@@ -481,7 +497,7 @@ void CheckFile(const Document& d, const Snapshot& s) {
         require(memcmp(image.palette, palette, 768) == 0, "an indexed document's palette is its colour table");
     } else {
         if (s.used) require(memcmp(image.palette, s.palette, 768) == 0, "a used snapshot gives the palette");
-        else CheckMedianCutPalette(d, image.palette);
+        else CheckNewPalette(d, image.palette);
         ExpectColour(d, s, image.palette, &want);
     }
     require(got == want, "the written indices follow the mapping rules");

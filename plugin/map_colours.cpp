@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "median_cut.h"
+#include "nearest_search.h"
 
 namespace {
 
@@ -54,12 +55,32 @@ uint8_t FindNearest(const NearestSearch& search, const uint8_t* p) {
     return (uint8_t)(lane + 1);
 }
 
+// The two nearest-colour searches: the cells, made at the first colour
+// that the palette lacks, or the scan of every entry when the cells'
+// memory cannot be had. Both give NearestColour's answer.
+struct Searches {
+    const uint8_t* palette;
+    NearestCells* cells = nullptr;
+    bool cellsTried = false;
+    NearestSearch scan;
+    ~Searches() { FreeNearestCells(cells); }
+};
+
+uint8_t Nearest(Searches& searches, const uint8_t* p) {
+    if (!searches.cellsTried) {
+        searches.cellsTried = true;
+        searches.cells = CreateNearestCells(searches.palette);
+    }
+    if (searches.cells != nullptr) return FindNearestInCells(searches.cells, p[0], p[1], p[2]);
+    return FindNearest(searches.scan, p);
+}
+
 // The lowest entry 1..255 with exactly the colour, else the nearest one:
 // both are pure functions of the colour over this pass's palette.
-uint8_t MatchColour(const ColourTable& table, const NearestSearch& search, const uint8_t* p) {
+uint8_t MatchColour(const ColourTable& table, Searches& searches, const uint8_t* p) {
     int exact = FindColour(&table, p[0], p[1], p[2]);
     if (exact >= 0) return (uint8_t)exact;
-    return FindNearest(search, p);
+    return Nearest(searches, p);
 }
 
 }  // namespace
@@ -67,10 +88,12 @@ uint8_t MatchColour(const ColourTable& table, const NearestSearch& search, const
 size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     ColourTable table;
     BuildColourTable(&table, mapping.palette);
-    NearestSearch search;
-    BuildNearestSearch(&search, mapping.palette);
+    Searches search;
+    search.palette = mapping.palette;
+    BuildNearestSearch(&search.scan, mapping.palette);
+    const ColourIndices* const known = mapping.known;
     uint8_t* memo = nullptr;
-    if (mapping.count >= kMemoFromPixels) memo = (uint8_t*)calloc(kMemoColours, 1);
+    if (known == nullptr && mapping.count >= kMemoFromPixels) memo = (uint8_t*)calloc(kMemoColours, 1);
 
     // Locals, not the record's fields: stores through `indices` could change
     // those as far as the compiler knows, which would cost a reload each.
@@ -100,6 +123,10 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
         }
         if (entryZeroIsTransparent && SameColour(palette, p)) {
             indices[i] = 0;
+            continue;
+        }
+        if (known != nullptr) {
+            indices[i] = known->byRank[RankOf(known->set, PackColour(p[0], p[1], p[2]))];
             continue;
         }
         if (memo == nullptr) {

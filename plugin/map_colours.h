@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "colour_set.h"
 #include "median_cut.h"
 
 struct ColourMapping {
@@ -16,6 +17,9 @@ struct ColourMapping {
     const uint8_t* palette;        // 256 x (R, G, B)
     bool entryZeroIsTransparent;   // the palette came from the revert snapshot
     RgbLayout layout = kInterleavedRgb;
+    // The index rules 4 and 5 give every opaque colour of the picture, found
+    // beforehand (document_palette.h), or null.
+    const ColourIndices* known = nullptr;
 };
 
 // Fills `indices` (count bytes), which may be mapping.rgb itself in the
@@ -26,8 +30,9 @@ struct ColourMapping {
 // colour; the colour of entry 0 -> 0 when entryZeroIsTransparent; the
 // lowest entry 1..255 with exactly the colour; the nearest entry 1..255.
 // Returns the number of pixels that kept their revert index. Never fails:
-// a memo of colour -> index that speeds up large pictures is dropped when
-// its memory cannot be had, with the same result.
+// a memo of colour -> index that speeds up large pictures, and the cells of
+// the nearest-colour search (nearest_search.h), are each dropped when their
+// memory cannot be had, with the same result.
 size_t MapColours(const ColourMapping& mapping, uint8_t* indices);
 
 #endif

@@ -100,8 +100,11 @@ int FindSplit(const Box& box, const int* binList, const Bin* bins) {
     return -1;
 }
 
-// Splits boxes until 255 exist, none has two bins, or the chosen box has no
-// split position (then the boxes made so far are final). Returns the count.
+// Splits boxes until 255 exist or none has two bins. A chosen box without a
+// split position (its last bin holds at least half of its pixels: a
+// dominant colour, or two equally filled bins) gives up its last bin alone
+// as the new box, so both parts keep a bin and the loop goes on. Returns
+// the count.
 int SplitBoxes(Box* boxes, int* binList, int* scratch, const Bin* bins, int binCount) {
     boxes[0].begin = 0;
     boxes[0].end = binCount;
@@ -113,7 +116,7 @@ int SplitBoxes(Box* boxes, int* binList, int* scratch, const Bin* bins, int binC
         Box& box = boxes[chosen];
         SortByChannel(binList, scratch, box.begin, box.end, ChooseChannelShift(box));
         int split = FindSplit(box, binList, bins);
-        if (split < 0) break;
+        if (split < 0) split = box.end - 1;
         Box& added = boxes[boxCount];
         added.begin = split;
         added.end = box.end;

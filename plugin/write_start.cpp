@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "../sti/sti.h"
+#include "document_palette.h"
 #include "handlers.h"
 #include "log.h"
 #include "map_colours.h"
@@ -149,13 +150,19 @@ void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     }
 }
 
-// Palette from the snapshot or the median cut, then the mapping pass, which
-// writes each index over the colours it came from; the block, cut down to
-// the indices, becomes state->indices. False when the median cut runs out of
-// memory.
+// Palette from the snapshot or made from the pixels (document_palette.h),
+// then the mapping pass, which writes each index over the colours it came
+// from; the block, cut down to the indices, becomes state->indices. False
+// when making the palette runs out of memory.
 bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
     const RgbLayout layout = mode == plugInModeGrayScale ? kGreyPlane : RgbPlanes(n);
-    if (!snapshotUsed && !MedianCut(state->rgb, state->mask, n, state->palette, layout)) return false;
+    ColourIndices known;
+    memset(&known, 0, sizeof(known));
+    if (!snapshotUsed) {
+        const PaletteMaker maker = MakeDocumentPalette(state->rgb, state->mask, n, layout, state->palette, &known);
+        if (maker == PaletteMaker::noMemory) return false;
+        Log("WriteStart palette made by %s", PaletteMakerName(maker));
+    }
     ColourMapping mapping;
     mapping.rgb = state->rgb;
     mapping.mask = state->mask;
@@ -164,7 +171,9 @@ bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
     mapping.palette = state->palette;
     mapping.entryZeroIsTransparent = snapshotUsed;
     mapping.layout = layout;
+    mapping.known = known.byRank != nullptr ? &known : nullptr;
     size_t unchanged = MapColours(mapping, state->rgb);
+    FreeColourIndices(&known);
     Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut", unchanged,
         n);
     // A failed shrink leaves the whole block, which serves as well.

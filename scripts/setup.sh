@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth
   python3 python3-pefile python3-pil
+  mate-backgrounds  # real photographs for bench/quality_table.py
 )
 
 missing=()

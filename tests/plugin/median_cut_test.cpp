@@ -99,7 +99,7 @@ std::vector<uint8_t> ReferenceCut(const Pixels& pixels) {
             total += bins[list[p]].count;
             if (total > half) split = p + 1;
         }
-        if (split < 0) break;
+        if (split < 0) split = box.end - 1;  // the last bin alone
         boxes[n].begin = split;
         boxes[n].end = box.end;
         box.end = split;
@@ -163,10 +163,19 @@ TEST(MedianCut, WorkedExamples) {
     }
     {
         // Two equally filled bins: the last bin holds half the box, so there
-        // is no split position and the loop ends with the one box.
-        Case c{"no split position", {}, {{128, 0, 128}}};
+        // is no split position; the last bin alone becomes the new box.
+        Case c{"two equal bins", {}, {{255, 0, 0}, {0, 0, 255}}};
         c.pixels.Add(255, 0, 0, 5);
         c.pixels.Add(0, 0, 255, 5);
+        cases.push_back(c);
+    }
+    {
+        // One dominant bin (8 of 10 pixels, sorting last) leaves the first
+        // box with two single-pixel bins, which then split the same way.
+        Case c{"one dominant bin", {}, {{0, 0, 0}, {0, 0, 255}, {0, 0, 100}}};
+        c.pixels.Add(0, 0, 255, 8);
+        c.pixels.Add(0, 0, 100);
+        c.pixels.Add(0, 0, 0);
         cases.push_back(c);
     }
     for (const Case& c : cases) {

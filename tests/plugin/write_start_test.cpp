@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,7 @@ TEST(WriteStart, GrayscaleValuesBecomeGreyColours) {
     EXPECT_EQ(w.indices[0], w.indices[3]);
     EXPECT_EQ(w.Colour(w.indices[0]), Rgb(0, 0, 0));
     EXPECT_EQ(w.Colour(w.indices[1]), Rgb(64, 64, 64));
-    EXPECT_NE(w.indices[0], 0);  // black is opaque: a median-cut entry, not entry 0
+    EXPECT_NE(w.indices[0], 0);  // black is opaque: an entry of its own, not entry 0
 }
 
 TEST(WriteStart, IndexedTransparentIndexTradesPlacesWithEntryZero) {
@@ -204,7 +205,7 @@ TEST(WriteStart, IndexedTransparentIndexTradesPlacesWithEntryZero) {
     }
 }
 
-TEST(WriteStart, NewColourDocumentUsesTheMedianCut) {
+TEST(WriteStart, NewColourDocumentOfFewColoursKeepsThemExactly) {
     Document document(plugInModeRGBColor, 3, 2, 3, 0);
     document.SetColour(0, 0, 255, 0, 0);
     document.SetColour(2, 1, 255, 0, 0);
@@ -215,20 +216,80 @@ TEST(WriteStart, NewColourDocumentUsesTheMedianCut) {
     ASSERT_EQ(Save(t, PathFor("new.sti")), 0);
     Written w(ReadBytes(PathFor("new.sti")), 0);
     ASSERT_TRUE(w.ok);
-    // Three black, two red, one blue pixel: three boxes; none transparent.
-    for (size_t i = 0; i < 6; ++i) EXPECT_NE(w.indices[i], 0) << i;
-    EXPECT_EQ(w.Colour(w.indices[0]), Rgb(255, 0, 0));
-    EXPECT_EQ(w.Colour(w.indices[4]), Rgb(0, 0, 255));
-    EXPECT_EQ(w.Colour(w.indices[1]), Rgb(0, 0, 0));
+    // Entries in the order the colours first appear; the rest black.
+    EXPECT_EQ(w.Colour(1), Rgb(255, 0, 0));
+    EXPECT_EQ(w.Colour(2), Rgb(0, 0, 0));
+    EXPECT_EQ(w.Colour(3), Rgb(0, 0, 255));
+    for (int i = 4; i < 256; ++i) EXPECT_EQ(w.Colour(i), Rgb(0, 0, 0)) << i;
+    EXPECT_EQ(w.indices, (Bytes{1, 2, 2, 2, 3, 1}));
     EXPECT_EQ(w.image.subImageCount, 1u);
     EXPECT_EQ(w.image.width, 3);
     EXPECT_EQ(w.image.height, 2);
     std::string log = LogText(Dir());
     EXPECT_NE(log.find("WriteStart 3x2 mode=3 planes=3 depth=8 tp=-1 ti=-1 revert="), std::string::npos) << log;
+    EXPECT_NE(log.find("WriteStart palette made by exact\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("WriteStart palette source=median-cut unchanged=0/6\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("WriteStart encoded " + std::to_string(w.bytes.size()) + " bytes, write ok=1, pages=1\r\n"),
               std::string::npos)
         << log;
+}
+
+// 16 x 16 documents through the module, one for each way the palette is
+// made; every opaque pixel takes the entry NearestColour gives over the
+// written palette, a transparent one index 0.
+TEST(WriteStart, NewDocumentsLogWhichStepMadeThePalette) {
+    struct Case {
+        const char* name;
+        int16_t mode;
+        bool oneTransparent;  // pixel 0 transparent (through a transparency plane)
+        const char* maker;
+        int largestError;     // greatest squared distance of a pixel to its entry
+    };
+    const Case cases[] = {
+        {"grey, 255 levels and a transparent pixel", plugInModeGrayScale, true, "exact", 0},
+        {"grey, 256 levels", plugInModeGrayScale, false, "refined", 3},
+        {"RGB, the 256 greys", plugInModeRGBColor, false, "refined", 3},
+        {"RGB, 255 far colours and one next to black", plugInModeRGBColor, false, "median-cut", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool grey = c.mode == plugInModeGrayScale;
+        const int colourPlanes = grey ? 1 : 3;
+        Document document(c.mode, 16, 16, colourPlanes + 1, 255);
+        for (int i = 0; i < 256; ++i) {
+            uint32_t colour = (uint32_t)i * 0x010101;  // grey levels, and a ramp of 256 greys
+            if (c.maker == std::string("median-cut"))
+                colour = i == 255 ? 1 : (uint32_t)((i % 8) * 32 << 16 | (i / 8 % 8) * 32 << 8 | (i / 64) * 64);
+            for (int p = 0; p < colourPlanes; ++p) document.At(p, i % 16, i / 16) = (uint8_t)(colour >> (16 - 8 * p));
+        }
+        if (c.oneTransparent) document.At(colourPlanes, 0, 0) = 0;
+        TestRecord t;
+        t.Describe(document, (int16_t)(colourPlanes + 1), colourPlanes);
+        ClearLog(Dir());
+        ASSERT_EQ(Save(t, PathFor("made.sti")), 0);
+        Written w(ReadBytes(PathFor("made.sti")), 0);
+        ASSERT_TRUE(w.ok);
+        const std::string log = LogText(Dir());
+        EXPECT_NE(log.find(std::string("WriteStart palette made by ") + c.maker + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("WriteStart palette source=median-cut unchanged=0/256\r\n"), std::string::npos) << log;
+        EXPECT_EQ(w.Colour(0), Rgb(0, 0, 0));
+        int largest = 0;
+        for (int i = 0; i < 256; ++i) {
+            const int x = i % 16, y = i / 16;
+            if (c.oneTransparent && i == 0) {
+                EXPECT_EQ(w.indices[0], 0);
+                continue;
+            }
+            uint8_t colour[3];
+            for (int k = 0; k < 3; ++k) colour[k] = document.At(grey ? 0 : k, x, y);
+            ASSERT_EQ(w.indices[(size_t)i], NearestColour(w.image.palette, colour[0], colour[1], colour[2])) << i;
+            const Bytes entry = w.Colour(w.indices[(size_t)i]);
+            int error = 0;
+            for (int k = 0; k < 3; ++k) error += (entry[k] - colour[k]) * (entry[k] - colour[k]);
+            largest = std::max(largest, error);
+        }
+        EXPECT_EQ(largest, c.largestError);
+    }
 }
 
 TEST(WriteStart, AdvanceStateFailingMidwayEndsTheSave) {

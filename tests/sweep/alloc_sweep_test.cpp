@@ -181,8 +181,8 @@ TEST_F(AllocSweep, OpenOfASinglePageFile) {
     EXPECT_GT(points, 3);
 }
 
-// A 6 x 5 RGB document with a transparency plane: the palette comes from
-// the median cut.
+// A 6 x 5 RGB document with a transparency plane: few colours, so the
+// palette holds them exactly.
 TEST_F(AllocSweep, SaveOfANewRgbDocument) {
     Document document(plugInModeRGBColor, 6, 5, 4, 255);
     for (int y = 0; y < 5; ++y)
@@ -194,6 +194,22 @@ TEST_F(AllocSweep, SaveOfANewRgbDocument) {
                         [&](TestRecord& t) { return Save(t); }, true);
     RecordProperty("points", (int)points);
     EXPECT_GT(points, 3);
+}
+
+// A 20 x 16 RGB document of 300 colours with a transparency plane: the
+// median cut, the colour census, the merging, the rounds of the refinement
+// and the mapping by each colour's index found beforehand.
+TEST_F(AllocSweep, SaveOfANewRgbDocumentOfManyColours) {
+    Document document(plugInModeRGBColor, 20, 16, 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x) {
+            document.SetColour(x, y, (uint8_t)(13 * x), (uint8_t)(16 * y), (uint8_t)(x * y));
+            if (y == 15) document.At(3, x, y) = 0;
+        }
+    long points = Sweep([&](TestRecord& t) { t.Describe(document, 4, 3); },
+                        [&](TestRecord& t) { return Save(t); }, true);
+    RecordProperty("points", (int)points);
+    EXPECT_GT(points, 10);
 }
 
 TEST_F(AllocSweep, SaveOfANewIndexedDocument) {

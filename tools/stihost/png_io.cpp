@@ -1,11 +1,12 @@
-// Reading PNG files through stb, and writing a whole picture through the
-// row writer of this build (png_write_*.cpp).
+// Reading PNG files through stb (png_read_*.cpp say when), and writing a
+// whole picture through the row writer of this build (png_write_*.cpp).
 #include <stb_image.h>
 #include <string.h>
 
 #include "png_files.h"
+#include "png_read.h"
 
-bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
+bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error) {
     int width = 0, height = 0, channels = 0;
     unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
     if (samples == nullptr) {

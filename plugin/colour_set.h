@@ -1,0 +1,65 @@
+// The set of colours a picture's opaque pixels hold, as one bit per 24-bit
+// colour, 64 to a word, each word beside the number of colours in the words
+// before it (4 MiB in all): every colour of the set has a rank, its place
+// among them in ascending order (R << 16 | G << 8 | B), found without a
+// search and with one memory access. Arrays indexed by
+// rank then hold what the colours need (pixel counts, palette indices) in a
+// few bytes per colour the picture has, where a table of all 2^24 colours
+// would touch many more pages of memory.
+#ifndef PLUGIN_COLOUR_SET_H
+#define PLUGIN_COLOUR_SET_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "median_cut.h"
+
+enum : uint32_t {
+    kColourWords = 1u << 18,  // 2^24 bits
+};
+
+struct ColourWord {
+    uint64_t bits;        // bit c & 63 of word c >> 6 for colour c
+    uint64_t rankBefore;  // the colours in the words before
+};
+
+struct ColourSet {
+    ColourWord* words;  // kColourWords
+    size_t size;        // the number of colours, at most 2^24
+};
+
+// A palette index for every colour of a set, by rank.
+struct ColourIndices {
+    ColourSet set;
+    uint8_t* byRank;  // set.size bytes; null when there is nothing
+};
+
+// Collects the colours of the `count` pixels laid out as `layout` says whose
+// mask byte is not 0 (mask null: all). False, with nothing held, when the
+// memory cannot be had.
+bool BuildColourSet(const uint8_t* rgb, const uint8_t* mask, size_t count, RgbLayout layout, ColourSet* set);
+
+void FreeColourSet(ColourSet* set);
+
+// Frees the set and the indices; safe on a zeroed record.
+void FreeColourIndices(ColourIndices* indices);
+
+inline uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
+
+// Number of set bits, by shifts and adds (no instruction every processor
+// of the target has).
+inline uint32_t CountBits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (uint32_t)((x * 0x0101010101010101ull) >> 56);
+}
+
+// The rank of a colour the set holds.
+inline size_t RankOf(const ColourSet& set, uint32_t colour) {
+    const uint64_t below = ((uint64_t)1 << (colour & 63)) - 1;
+    const ColourWord& word = set.words[colour >> 6];
+    return (size_t)word.rankBefore + CountBits(word.bits & below);
+}
+
+#endif

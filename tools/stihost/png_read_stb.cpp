@@ -1,0 +1,7 @@
+// Builds without libspng read every PNG through stb.
+#include "png_files.h"
+#include "png_read.h"
+
+bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
+    return LoadPngWithStb(path, image, error);
+}
