@@ -2,7 +2,7 @@
 // file exported and imported again keeps its header size, palette, pages,
 // preserved fields, indices and application data, and one whose pages are
 // stored as our encoder writes them comes back byte for byte; a 16-bit
-// file exports its decoded picture.
+// file exports its decoded picture and comes back byte for byte.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,11 +64,19 @@ bool stored_as_we_write(const Bytes& file) {
     return canonical;
 }
 
-TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
+// The file up to the end of its application data, which is all a file
+// holds (the parser ignores anything after it).
+Bytes to_end_of_app_data(const Bytes& file) {
+    const uint32_t pixels = sti_test::get_u32(file, sti_test::STI_OFF_PIXEL_DATA_SIZE);
+    const uint32_t appData = sti_test::get_u32(file, sti_test::STI_OFF_APP_DATA_SIZE);
+    return Bytes(file.begin(), file.begin() + STI_HEADER_SIZE + pixels + appData);
+}
+
+TEST(CorpusRoundTrip, EveryFileComesBack) {
     const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
     const std::string folder = sticonv_test::test_folder();
-    size_t roundTrips = 0, pages = 0, exact = 0;
+    size_t roundTrips = 0, pages = 0, exact = 0, rgb16 = 0;
     for (const std::string& path : files) {
         const std::string name = sti_test::file_name(path);
         SCOPED_TRACE(name);
@@ -77,12 +85,16 @@ TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
         sticonv::Failure failure;
         ASSERT_TRUE(sticonv::export_folder(path, dir, false, &failure)) << failure.message;
         const uint32_t flags = sti_test::get_u32(file, sti_test::STI_OFF_FLAGS);
-        if (flags & STI_RGB) {
-            check_rgb_export(file, dir);
-            continue;
-        }
         ASSERT_TRUE(sticonv::import_folder(dir, dir + ".sti", &failure)) << failure.message;
         const Bytes back = sticonv_test::read_bytes(dir + ".sti");
+        if (flags & STI_RGB) {
+            check_rgb_export(file, dir);
+            // Every real 16-bit file stores 2 x width x height pixel bytes, as
+            // the writer does.
+            EXPECT_TRUE(back == to_end_of_app_data(file)) << "16-bit file not rebuilt byte for byte";
+            ++rgb16;
+            continue;
+        }
         sticonv_test::expect_same_content(file, back);
         const bool canonical = (flags & STI_ETRLE) && stored_as_we_write(file);
         if (canonical) {
@@ -92,8 +104,8 @@ TEST(CorpusRoundTrip, EveryIndexedFileComesBack) {
         ++roundTrips;
         pages += sti_test::get_u16(file, sti_test::STI_OFF_SUBIMAGE_COUNT);
     }
-    std::cout << roundTrips << " files, " << pages << " pages came back; " << exact
-              << " stored as our encoder writes, all byte for byte\n";
+    std::cout << roundTrips << " indexed files, " << pages << " pages came back; " << exact
+              << " stored as our encoder writes, all byte for byte; " << rgb16 << " 16-bit, byte for byte\n";
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(HeaderRoundTrip, EveryUninterpretedFieldSurvives) {
 }
 
 // Without the keys the header is the writer's own; each key given replaces
-// only its part; a 16-bit file's export has none of them.
+// only its part; a 16-bit file's export keeps its own set, without
+// unpackedSize.
 TEST(HeaderRoundTrip, ManifestWithoutTheKeysImportsAsBefore) {
     const std::string folder = sticonv_test::test_folder();
     Bytes file = canonical_file();
@@ -119,7 +120,9 @@ TEST(HeaderRoundTrip, ManifestWithoutTheKeysImportsAsBefore) {
     Failure failure;
     ASSERT_TRUE(sticonv::export_folder(folder + "/rgb.sti", folder + "/rgb", false, &failure)) << failure.message;
     const json rgb = json::parse(read_text(folder + "/rgb/sti.json"));
-    EXPECT_FALSE(rgb.contains("unpackedSize") || rgb.contains("extraFlags") || rgb.contains("headerBytes"));
+    EXPECT_FALSE(rgb.contains("unpackedSize"));
+    EXPECT_EQ(rgb["extraFlags"], 0);
+    EXPECT_EQ(rgb["headerBytes"], "00000000 0000000000000000000000000000000000000000 000000 000000000000000000000000");
     EXPECT_EQ(rgb["file"], "rgb.sti");
 }
 

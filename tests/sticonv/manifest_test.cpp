@@ -149,6 +149,10 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
         {"header bytes as a number", [](json& j) { j["headerBytes"] = 0; }, "headerBytes must be a string"},
         {"application data from elsewhere", [](json& j) { j["appData"] = "/etc/passwd"; },
          "appData must be a file name inside the folder, or null"},
+        {"a kind of no form", [](json& j) { j["kind"] = "16-bit BGR"; },
+         "kind must be \"indexed ETRLE\", \"indexed uncompressed\" or \"16-bit RGB (5-6-5)\" (or left out)"},
+        {"a kind that is a number", [](json& j) { j["kind"] = 16; },
+         "kind must be \"indexed ETRLE\", \"indexed uncompressed\" or \"16-bit RGB (5-6-5)\" (or left out)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +168,58 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
     std::string error;
     EXPECT_FALSE(sticonv::read_manifest("{\"width\": 5,", &m, &error));
     EXPECT_EQ(error.rfind("not valid JSON: parse error at line 1, column 13", 0), 0u) << error;
+}
+
+// A 16-bit manifest: written without a palette, its own set of header
+// bytes, one page with a PNG and no offsets.
+TEST(Manifest, SixteenBitManifestHasItsOwnRules) {
+    Manifest m;
+    m.kind = "16-bit RGB (5-6-5)";
+    m.form = STI_FORM_RGB16;
+    m.width = 640;
+    m.height = 480;
+    m.extraFlags = 0x40;
+    std::vector<uint8_t> bytes(STI_KEPT_BYTES_RGB16);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (uint8_t)(i * 5);
+    m.headerBytes = bytes;
+    m.pages.push_back({"page-00000.png", 640, 480, 0, 0});
+    const std::string text = sticonv::write_manifest(m);
+    EXPECT_EQ(text.find("palette"), std::string::npos) << text;
+    Manifest back;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_manifest(text, &back, &error)) << error;
+    EXPECT_EQ(back.form, (uint32_t)STI_FORM_RGB16);
+    EXPECT_EQ(back.headerBytes, m.headerBytes);
+    EXPECT_EQ(back.extraFlags, m.extraFlags);
+    EXPECT_FALSE(back.unpackedSize);
+
+    struct Case {
+        const char* name;
+        std::function<void(json&)> edit;
+        const char* error;
+    } const cases[] = {
+        {"unpackedSize", [](json& j) { j["unpackedSize"] = 1; },
+         "unpackedSize is not kept for a 16-bit RGB file: it is always 2 x width x height"},
+        {"a form bit among extraFlags", [](json& j) { j["extraFlags"] = 0x08; },
+         "extraFlags must not hold the flag bits 0x04, 0x08, 0x10 or 0x20: they would change the file's form, "
+         "which import always writes as 16-bit RGB"},
+        {"the indexed set of header bytes", [](json& j) { j["headerBytes"] = std::string(66, '0'); },
+         "headerBytes must be 39 bytes in hex digits (spaces between them allowed)"},
+        {"two pages", [](json& j) { j["pages"].push_back(j["pages"][0]); },
+         "pages must be one page with a PNG: a 16-bit RGB file holds one picture"},
+        {"an empty page", [](json& j) { j["pages"][0] = {{"png", nullptr}, {"width", 0}, {"height", 0}}; },
+         "pages must be one page with a PNG: a 16-bit RGB file holds one picture"},
+        {"an offset", [](json& j) { j["pages"][0]["y"] = -1; },
+         "pages[0].x and y must be 0: a 16-bit RGB file has no offsets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = json::parse(text);
+        c.edit(j);
+        Manifest edited;
+        EXPECT_FALSE(sticonv::read_manifest(j.dump(), &edited, &error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

@@ -74,12 +74,11 @@ bool make_files(const ParsedSti& sti, const std::string& path, std::vector<Outpu
     manifest.fileName = last_part(path);
     manifest.width = image.width;
     manifest.height = image.height;
-    // Import writes indexed files, whose header keeps the indexed set.
-    if (sti.header.form == STI_FORM_INDEXED) {
-        manifest.unpackedSize = sti.header.unpackedSize;
-        manifest.extraFlags = sti.header.flags;
-        manifest.headerBytes.emplace(sti.header.bytes, sti.header.bytes + STI_KEPT_BYTES_INDEXED);
-    }
+    // Import writes the form the file has; each form keeps its own set.
+    manifest.form = sti.header.form;
+    if (sti.header.form == STI_FORM_INDEXED) manifest.unpackedSize = sti.header.unpackedSize;
+    manifest.extraFlags = sti.header.flags;
+    manifest.headerBytes.emplace(sti.header.bytes, sti.header.bytes + sti_preserved_byte_count(sti.header.form));
     memcpy(manifest.palette, image.palette, sizeof manifest.palette);
     if (!make_pages(sti, path, &manifest, files, failure)) return false;
     if (image.appDataSize != 0) {

@@ -1,12 +1,11 @@
 // import: a folder in the layout export writes (or made by hand) to one
-// indexed ETRLE file. Pages are read and encoded one at a time, so only
+// indexed ETRLE file, or to a 16-bit RGB file when its manifest says so
+// (import_rgb16.cpp). Pages are read and encoded one at a time, so only
 // their streams are held together.
-#include <stdlib.h>
-
-#include <memory>
 #include <vector>
 
 #include "commands.h"
+#include "import_parts.h"
 #include "manifest.h"
 #include "page_pixels.h"
 #include "png_io.h"
@@ -15,17 +14,6 @@
 namespace sticonv {
 
 namespace {
-
-// PNGs and the application data are read whole. The application data's
-// size is a u32 in the header; a PNG of a page (page_limits.h) needs far
-// less even stored without compression.
-const uint64_t kMaxPngFile = 0xFFFFFFFFu;
-const uint64_t kMaxAppDataFile = 0xFFFFFFFFu;
-
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { free(p); }
-};
-using CBlock = std::unique_ptr<uint8_t, FreeDeleter>;
 
 // One page encoded: its stream and its size, the PNG's or, for an empty
 // page, the manifest's.
@@ -39,12 +27,10 @@ struct PageStream {
 // The indices of a page's PNG, under the rules of page_pixels.h.
 bool load_page_png(const std::string& path, const uint8_t* palette, Bytes* indices, uint16_t* width, uint16_t* height,
                    Failure* failure) {
-    Bytes file;
-    if (!read_file(path, kMaxPngFile, &file, failure)) return false;
     PngImage png;
+    if (!load_png(path, &png, failure)) return false;
     std::string error;
-    if (!read_png(file.data(), file.size(), &png, &error) || !map_page(png, palette, indices, &error))
-        return fail(failure, kExitRefused, path + ": " + error);
+    if (!map_page(png, palette, indices, &error)) return fail(failure, kExitRefused, path + ": " + error);
     // read_png keeps both sides within 65535.
     *width = (uint16_t)png.width;
     *height = (uint16_t)png.height;
@@ -68,9 +54,9 @@ bool encode_page(const std::string& dir, const Manifest& manifest, size_t index,
     return true;
 }
 
-// The file in memory, from the streams and the manifest's other parts.
+// The file from the streams and the manifest's other parts, written.
 bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, const Bytes& appData,
-              const std::string& outPath, CBlock* file, uint64_t* size, Failure* failure) {
+              const std::string& outPath, Failure* failure) {
     std::vector<StiKeptSubImage> pages(streams.size());
     for (size_t i = 0; i < streams.size(); ++i) {
         const ManifestPage& m = manifest.pages[i];
@@ -82,13 +68,12 @@ bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, 
     StiPagesInput input{manifest.palette,         pages.data(),   (uint32_t)pages.size(), appData.data(),
                         (uint32_t)appData.size(), manifest.width, manifest.height};
     uint8_t* out = nullptr;
+    uint64_t size = 0;
     char error[256] = "";
-    if (!sti_write_pages(&input, &out, size, error, sizeof error))
+    if (!sti_write_pages(&input, &out, &size, error, sizeof error))
         return fail(failure, kExitRefused, outPath + ": " + error);
-    file->reset(out);
-    std::string why;
-    if (!apply_header_keys(manifest, out, *size, &why)) return fail(failure, kExitRefused, outPath + ": " + why);
-    return true;
+    const CBlock file(out);
+    return finish_file(manifest, file.get(), size, outPath, failure);
 }
 
 }  // namespace
@@ -99,17 +84,13 @@ bool import_folder(const std::string& dir, const std::string& outPath, Failure* 
 }
 
 bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure) {
+    if (manifest.form == STI_FORM_RGB16) return import_rgb16(dir, manifest, outPath, failure);
     std::vector<PageStream> streams(manifest.pages.size());
     for (size_t i = 0; i < streams.size(); ++i) {
         if (!encode_page(dir, manifest, i, &streams[i], failure)) return false;
     }
     Bytes appData;
-    if (!manifest.appData.empty() && !read_file(join_path(dir, manifest.appData), kMaxAppDataFile, &appData, failure))
-        return false;
-    CBlock file;
-    uint64_t size = 0;
-    return assemble(manifest, streams, appData, outPath, &file, &size, failure) &&
-           write_file(outPath, file.get(), (size_t)size, failure);
+    return load_app_data(dir, manifest, &appData, failure) && assemble(manifest, streams, appData, outPath, failure);
 }
 
 }  // namespace sticonv

@@ -26,7 +26,8 @@ bool print_info(const std::string& path, bool json, std::ostream& out, Failure* 
 // removed.
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
-// import DIR OUT.sti: an indexed ETRLE file built from DIR's manifest.
+// import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
+// 16-bit RGB.
 bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure);
 
 // The same from a manifest already read from DIR.

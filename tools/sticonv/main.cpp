@@ -1,5 +1,5 @@
-// sticonv: STI files to indexed PNG pages and back, on the codec alone;
-// also animations and contact sheets to look at.
+// sticonv: STI files to PNG pages and back (indexed, or RGB for 16-bit
+// files), on the codec alone; also animations and contact sheets to look at.
 #include <string.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ const char kHelp[] =
     "Converts STI files to indexed PNG pages and back, keeping the palette's\n"
     "order, every page's indices and offsets, the application data and the\n"
     "header bytes the format does not use, so an unedited file comes back\n"
-    "byte for byte; shows a file's pages as an animation or a sheet.\n"
+    "byte for byte; 16-bit RGB files to an RGB PNG and back likewise. Shows\n"
+    "a file's pages as an animation or a sheet.\n"
     "\n"
     "Commands:\n"
     "  info FILE.sti [--json]          header, kind, pages and their offsets\n"
@@ -31,7 +32,8 @@ const char kHelp[] =
     "  export FILE.sti... DIR [--each] [--force]\n"
     "                                  each file into DIR/NAME/ (NAME: the file's name\n"
     "                                  without its extension)\n"
-    "  import DIR OUT.sti              build an indexed ETRLE file from DIR/sti.json\n"
+    "  import DIR OUT.sti              build the file DIR/sti.json describes: indexed\n"
+    "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
     "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
     "                                  its manifest records\n"
     "  gif FILE.sti OUT.gif [--delay MS] [--pages A-B]\n"

@@ -1,10 +1,11 @@
-// sti.json, the manifest of an exported folder: the header's size, the
-// palette, the application data's file and the pages in table order. Export
-// writes it; import reads it back, also after hand edits (pages added,
-// removed or reordered, offsets changed), so every field is checked.
+// sti.json, the manifest of an exported folder: the file's form, the
+// header's size, the palette, the application data's file and the pages in
+// table order. Export writes it; import reads it back, also after hand
+// edits (pages added, removed or reordered, offsets changed), so every
+// field is checked.
 //
 //   {
-//     "kind": "indexed ETRLE",            what the file was; not read back
+//     "kind": "indexed ETRLE",            the form the file is written in
 //     "file": "flame.sti",                the file's own name, for a batch import
 //     "width": 640, "height": 480,        the header's size, 1 to 65535
 //     "unpackedSize": 6144000,            header bytes the format does not
@@ -24,11 +25,19 @@
 // reading only; a page without one is empty and must have a width or
 // height of 0. File names are plain names inside the folder.
 //
-// A manifest without the header keys (older exports, and those of 16-bit
-// RGB files, whose header keeps other bytes) builds the header as the
-// codec's writer does; each key given replaces its part. extraFlags holds
-// the flag bits besides the form's (0x04, 0x08, 0x10, 0x20), and one of
-// those is refused, since the file imported is always indexed ETRLE.
+// "kind" "16-bit RGB (5-6-5)" (or "16-bit RGB", as exports wrote it before
+// 16-bit files could be imported) makes a 16-bit RGB file: no palette (one
+// given is not used), one page with a PNG and no offsets, which gives the
+// picture and the header its size; headerBytes holds that form's bytes and
+// unpackedSize, always 2 x width x height there, is refused. Any other
+// kind is indexed ETRLE: "indexed ETRLE", "indexed uncompressed" (written
+// as ETRLE) or none.
+//
+// A manifest without the header keys (older exports) builds the header as
+// the codec's writer does; each key given replaces its part. extraFlags
+// holds the flag bits besides the form's (0x04, 0x08, 0x10, 0x20), and one
+// of those is refused, since it would change the form the file is written
+// in.
 #ifndef STICONV_MANIFEST_H
 #define STICONV_MANIFEST_H
 
@@ -53,15 +62,16 @@ struct ManifestPage {
 };
 
 struct Manifest {
-    std::string kind;      // written by export, ignored by import
-    std::string fileName;  // "file": a plain name; empty when absent
-    uint16_t width = 0;    // the header's size
+    std::string kind;                  // as written; `form` says what it means
+    uint32_t form = STI_FORM_INDEXED;  // or STI_FORM_RGB16 for a 16-bit RGB file
+    std::string fileName;              // "file": a plain name; empty when absent
+    uint16_t width = 0;                // the header's size
     uint16_t height = 0;
-    // The indexed form's uninterpreted header bytes, each part when given.
-    std::optional<uint32_t> unpackedSize;
+    // The form's uninterpreted header bytes, each part when given.
+    std::optional<uint32_t> unpackedSize;             // indexed form only
     std::optional<uint32_t> extraFlags;
-    std::optional<std::vector<uint8_t>> headerBytes;  // STI_KEPT_BYTES_INDEXED bytes
-    uint8_t palette[768] = {};
+    std::optional<std::vector<uint8_t>> headerBytes;  // sti_preserved_byte_count(form) bytes
+    uint8_t palette[768] = {};                        // indexed form only
     std::string appData;  // file name of the application data; empty for none
     std::vector<ManifestPage> pages;
 };

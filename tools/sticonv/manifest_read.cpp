@@ -4,6 +4,7 @@
 
 #include "header_bytes.h"
 #include "manifest.h"
+#include "sti_source.h"
 
 namespace sticonv {
 
@@ -49,29 +50,50 @@ bool read_name(const json& object, const char* key, const std::string& where, st
     return true;
 }
 
-// The header keys, each optional.
+// "kind": absent, or one of the names export writes.
+bool read_kind(const json& root, Manifest* manifest, std::string* error) {
+    const auto it = root.find("kind");
+    if (it == root.end()) return true;
+    const std::string etrle = kind_name(StiKind::kIndexedEtrle);
+    const std::string uncompressed = kind_name(StiKind::kIndexedUncompressed);
+    const std::string rgb16 = kind_name(StiKind::kRgb16);
+    // Exports made before 16-bit files could be imported wrote this name.
+    const std::string olderRgb16 = "16-bit RGB";
+    const std::string kind = it->is_string() ? it->get<std::string>() : std::string();
+    if (kind != etrle && kind != uncompressed && kind != rgb16 && kind != olderRgb16)
+        return refuse(error, "kind must be \"" + etrle + "\", \"" + uncompressed + "\" or \"" + rgb16 +
+                                 "\" (or left out)");
+    manifest->kind = kind;
+    manifest->form = kind == rgb16 || kind == olderRgb16 ? STI_FORM_RGB16 : STI_FORM_INDEXED;
+    return true;
+}
+
+// The header keys, each optional, for the manifest's form.
 bool read_header_keys(const json& root, Manifest* manifest, std::string* error) {
+    const bool rgb16 = manifest->form == STI_FORM_RGB16;
     int64_t value = 0;
     if (root.contains("unpackedSize")) {
+        if (rgb16)
+            return refuse(error, "unpackedSize is not kept for a 16-bit RGB file: it is always 2 x width x height");
         if (!read_int(root, "unpackedSize", "", 0, 0xFFFFFFFF, false, &value, error)) return false;
         manifest->unpackedSize = (uint32_t)value;
     }
     if (root.contains("extraFlags")) {
         if (!read_int(root, "extraFlags", "", 0, 0xFFFFFFFF, false, &value, error)) return false;
         if ((uint32_t)value & STI_FORM_FLAGS)
-            return refuse(error,
-                          "extraFlags must not hold the flag bits 0x04, 0x08, 0x10 or 0x20: they would change the "
-                          "file's form, which import always writes as indexed ETRLE");
+            return refuse(error, std::string("extraFlags must not hold the flag bits 0x04, 0x08, 0x10 or 0x20: they "
+                                             "would change the file's form, which import always writes as ") +
+                                     (rgb16 ? "16-bit RGB" : "indexed ETRLE"));
         manifest->extraFlags = (uint32_t)value;
     }
     const auto bytes = root.find("headerBytes");
     if (bytes == root.end()) return true;
     StiPreservedHeader kept{};
-    kept.form = STI_FORM_INDEXED;
+    kept.form = manifest->form;
     std::string why = "must be a string";
     if (!bytes->is_string() || !parse_header_bytes(bytes->get<std::string>(), &kept, &why))
         return refuse(error, "headerBytes " + why);
-    manifest->headerBytes.emplace(kept.bytes, kept.bytes + STI_KEPT_BYTES_INDEXED);
+    manifest->headerBytes.emplace(kept.bytes, kept.bytes + sti_preserved_byte_count(kept.form));
     return true;
 }
 
@@ -131,6 +153,16 @@ bool read_pages(const json& root, Manifest* manifest, std::string* error) {
     return true;
 }
 
+// A 16-bit RGB file is one picture without a table, so nothing can hold a
+// second page or offsets.
+bool check_rgb16_pages(const Manifest& manifest, std::string* error) {
+    if (manifest.pages.size() != 1 || manifest.pages[0].png.empty())
+        return refuse(error, "pages must be one page with a PNG: a 16-bit RGB file holds one picture");
+    if (manifest.pages[0].preserved1 != 0 || manifest.pages[0].preserved2 != 0)
+        return refuse(error, "pages[0].x and y must be 0: a 16-bit RGB file has no offsets");
+    return true;
+}
+
 }  // namespace
 
 bool is_plain_name(const std::string& name) {
@@ -160,11 +192,13 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
         return false;
     manifest->width = (uint16_t)width;
     manifest->height = (uint16_t)height;
-    const auto kind = root.find("kind");
-    if (kind != root.end() && kind->is_string()) manifest->kind = kind->get<std::string>();
-    return read_name(root, "file", "", &manifest->fileName, error) && read_header_keys(root, manifest, error) &&
-           read_name(root, "appData", "", &manifest->appData, error) && read_palette(root, manifest, error) &&
-           read_pages(root, manifest, error);
+    if (!read_kind(root, manifest, error) || !read_name(root, "file", "", &manifest->fileName, error) ||
+        !read_header_keys(root, manifest, error) || !read_name(root, "appData", "", &manifest->appData, error))
+        return false;
+    // A 16-bit file has no palette; one given (older exports wrote zeros) is not read.
+    if (manifest->form == STI_FORM_RGB16)
+        return read_pages(root, manifest, error) && check_rgb16_pages(*manifest, error);
+    return read_palette(root, manifest, error) && read_pages(root, manifest, error);
 }
 
 }  // namespace sticonv

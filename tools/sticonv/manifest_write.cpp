@@ -21,32 +21,39 @@ std::string header_lines(const Manifest& manifest) {
     std::string out;
     if (manifest.unpackedSize) out += "  \"unpackedSize\": " + std::to_string(*manifest.unpackedSize) + ",\n";
     if (manifest.extraFlags) out += "  \"extraFlags\": " + std::to_string(*manifest.extraFlags) + ",\n";
-    if (manifest.headerBytes && manifest.headerBytes->size() == STI_KEPT_BYTES_INDEXED) {
+    const uint32_t count = sti_preserved_byte_count(manifest.form);
+    if (manifest.headerBytes && manifest.headerBytes->size() == count) {
         StiPreservedHeader kept{};
-        kept.form = STI_FORM_INDEXED;
-        for (uint32_t i = 0; i < STI_KEPT_BYTES_INDEXED; ++i) kept.bytes[i] = (*manifest.headerBytes)[i];
+        kept.form = manifest.form;
+        for (uint32_t i = 0; i < count; ++i) kept.bytes[i] = (*manifest.headerBytes)[i];
         out += "  \"headerBytes\": \"" + format_header_bytes(kept) + "\",\n";
     }
     return out;
+}
+
+// The palette key, one entry a line.
+std::string palette_lines(const uint8_t* palette) {
+    std::string out = "  \"palette\": [\n";
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = &palette[3 * i];
+        out += "    [" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + "]";
+        out += i < 255 ? ",\n" : "\n";
+    }
+    return out + "  ],\n";
 }
 
 }  // namespace
 
 std::string write_manifest(const Manifest& manifest) {
     std::string out = "{\n";
-    out += "  \"kind\": " + quoted(manifest.kind) + ",\n";
+    if (!manifest.kind.empty()) out += "  \"kind\": " + quoted(manifest.kind) + ",\n";
     if (!manifest.fileName.empty()) out += "  \"file\": " + quoted(manifest.fileName) + ",\n";
     out += "  \"width\": " + std::to_string(manifest.width) + ",\n";
     out += "  \"height\": " + std::to_string(manifest.height) + ",\n";
     out += header_lines(manifest);
     if (!manifest.appData.empty()) out += "  \"appData\": " + quoted(manifest.appData) + ",\n";
-    out += "  \"palette\": [\n";
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t* c = &manifest.palette[3 * i];
-        out += "    [" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + "]";
-        out += i < 255 ? ",\n" : "\n";
-    }
-    out += "  ],\n  \"pages\": [\n";
+    if (manifest.form == STI_FORM_INDEXED) out += palette_lines(manifest.palette);
+    out += "  \"pages\": [\n";
     for (size_t i = 0; i < manifest.pages.size(); ++i) {
         out += "    " + page_line(manifest.pages[i]);
         out += i + 1 < manifest.pages.size() ? ",\n" : "\n";

@@ -8,17 +8,6 @@ namespace sticonv {
 
 namespace {
 
-uint32_t pack_rgb(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
-
-std::string describe_colour(uint32_t rgb) {
-    return "(" + std::to_string(rgb >> 16) + ", " + std::to_string((rgb >> 8) & 0xFF) + ", " +
-           std::to_string(rgb & 0xFF) + ")";
-}
-
-std::string describe_pixel(size_t at, uint32_t width) {
-    return "pixel at x " + std::to_string(at % width) + ", y " + std::to_string(at / width);
-}
-
 // Finds the lowest index from 1 to 255 of a colour. Entry 0 is the
 // transparent index: an opaque pixel never maps to it.
 class ColourIndex {
@@ -60,18 +49,6 @@ bool map_pixel(const ColourIndex& colours, uint32_t rgb, uint8_t a, size_t at, u
     return true;
 }
 
-// The first pixel whose index lies past the PNG's palette, or false.
-bool check_indices(const PngImage& png, std::string* error) {
-    const size_t entries = png.palette.size() / 3;
-    for (size_t at = 0; at < png.samples.size(); ++at) {
-        if (png.samples[at] < entries) continue;
-        *error = describe_pixel(at, png.width) + " has index " + std::to_string(png.samples[at]) +
-                 ", past the PNG's palette of " + std::to_string(entries) + " colours";
-        return false;
-    }
-    return true;
-}
-
 bool map_rgba(const PngImage& png, const ColourIndex& colours, Bytes* indices, std::string* error) {
     const uint8_t* p = png.samples.data();
     for (size_t at = 0; at < indices->size(); ++at, p += 4) {
@@ -91,6 +68,28 @@ bool map_foreign_indices(const PngImage& png, const ColourIndex& colours, Bytes*
 }
 
 }  // namespace
+
+uint32_t pack_rgb(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
+
+std::string describe_colour(uint32_t rgb) {
+    return "(" + std::to_string(rgb >> 16) + ", " + std::to_string((rgb >> 8) & 0xFF) + ", " +
+           std::to_string(rgb & 0xFF) + ")";
+}
+
+std::string describe_pixel(size_t at, uint32_t width) {
+    return "pixel at x " + std::to_string(at % width) + ", y " + std::to_string(at / width);
+}
+
+bool check_indices(const PngImage& png, std::string* error) {
+    const size_t entries = png.palette.size() / 3;
+    for (size_t at = 0; at < png.samples.size(); ++at) {
+        if (png.samples[at] < entries) continue;
+        *error = describe_pixel(at, png.width) + " has index " + std::to_string(png.samples[at]) +
+                 ", past the PNG's palette of " + std::to_string(entries) + " colours";
+        return false;
+    }
+    return true;
+}
 
 bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* palette) {
     return entries <= 256 && (entries == 0 || memcmp(pngPalette, palette, 3 * entries) == 0);

@@ -21,6 +21,18 @@
 
 namespace sticonv {
 
+// Red, green and blue as 0xRRGGBB, and that as "(1, 2, 3)".
+uint32_t pack_rgb(uint8_t r, uint8_t g, uint8_t b);
+std::string describe_colour(uint32_t rgb);
+
+// "pixel at x 3, y 0" for pixel `at` (rows top to bottom) of a picture
+// `width` pixels wide.
+std::string describe_pixel(size_t at, uint32_t width);
+
+// False, naming the first such pixel, when an indexed PNG has an index
+// past its own palette.
+bool check_indices(const PngImage& png, std::string* error);
+
 // Whether `entries` PNG palette entries (3 bytes each) equal the first
 // entries of the 768-byte STI palette. More than 256 never match.
 bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* palette);

@@ -28,7 +28,7 @@ const char* kind_name(StiKind kind) {
         case StiKind::kIndexedUncompressed:
             return "indexed uncompressed";
         case StiKind::kRgb16:
-            return "16-bit RGB";
+            return "16-bit RGB (5-6-5)";
     }
     return "";
 }

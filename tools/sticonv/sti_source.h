@@ -15,7 +15,8 @@ namespace sticonv {
 
 enum class StiKind { kIndexedEtrle, kIndexedUncompressed, kRgb16 };
 
-// "indexed ETRLE", "indexed uncompressed", "16-bit RGB".
+// "indexed ETRLE", "indexed uncompressed", "16-bit RGB (5-6-5)": what info
+// says and the manifest's "kind".
 const char* kind_name(StiKind kind);
 
 // Owns a parsed record; releases it on scope exit.

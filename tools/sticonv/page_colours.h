@@ -1,0 +1,23 @@
+// How a PNG's pixels become the colours of a 16-bit RGB picture on import.
+// The form has no transparency, so every pixel must be opaque: one of any
+// other alpha, fully transparent included, is refused, naming the pixel.
+// An RGB, grey or RGBA PNG gives its colours, an indexed one its palette's
+// (an index past that palette is refused); the codec's writer then rounds
+// each channel to 5-6-5.
+#ifndef STICONV_PAGE_COLOURS_H
+#define STICONV_PAGE_COLOURS_H
+
+#include <string>
+
+#include "png_io.h"
+
+namespace sticonv {
+
+// Leaves *png as opaque RGBA samples, 4 bytes a pixel (an indexed PNG's
+// expanded, `indexed` then false), or refuses it under the rules above
+// ("pixel at x 3, y 0 has colour ... with alpha 128; ...").
+bool opaque_colours(PngImage* png, std::string* error);
+
+}  // namespace sticonv
+
+#endif
