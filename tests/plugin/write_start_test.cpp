@@ -659,8 +659,8 @@ TEST(WriteStart, SharedStreamsStayShared) {
         ASSERT_EQ(Open(t, PathFor("shared.sti"), document), 0);
         SetEnv("STI_NO_UI", nullptr);
         SetEnv("STI_PAGE", nullptr);
-        const uint8_t* nine = &sti_test::test_palette()[27];
-        if (c.paint) document.SetColour(1, 0, nine[0], nine[1], nine[2]);
+        const Bytes palette = sti_test::test_palette();
+        if (c.paint) document.SetColour(1, 0, palette[27], palette[28], palette[29]);
         t.Describe(document, 4, 3);
         ASSERT_EQ(Save(t, PathFor("shared_saved.sti")), 0);
         Written w(ReadBytes(PathFor("shared_saved.sti")), 1);
