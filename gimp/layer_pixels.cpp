@@ -1,0 +1,113 @@
+#include "layer_pixels.h"
+
+#include <gegl.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace gimp_sti {
+
+namespace {
+
+// Rows moved per call: a few MiB of band for the widest layers.
+const uint32_t kBandBytes = 4u << 20;
+
+struct BufferOwner {
+    GeglBuffer* buffer;
+    ~BufferOwner() {
+        if (buffer != nullptr) g_object_unref(buffer);
+    }
+};
+
+uint32_t band_rows(uint32_t rowBytes) { return std::max<uint32_t>(1, kBandBytes / std::max<uint32_t>(1, rowBytes)); }
+
+// Writes `height` rows of `bytesPerPixel` x width bytes, each band made by
+// `make_band(firstRow, rows, band)`.
+template <typename MakeBand>
+bool fill_layer(gint32 layer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, MakeBand make_band) {
+    BufferOwner owner{gimp_drawable_get_buffer(layer)};
+    if (owner.buffer == nullptr) return false;
+    // A page is at most 65535 pixels wide: a row fits 32 bits.
+    const uint32_t rowBytes = width * bytesPerPixel;
+    const uint32_t rows = std::min(height, band_rows(rowBytes));
+    std::vector<uint8_t> band((size_t)rowBytes * rows);
+    for (uint32_t y = 0; y < height; y += rows) {
+        const uint32_t n = std::min(rows, height - y);
+        make_band(y, n, band.data());
+        const GeglRectangle area = {0, (gint)y, (gint)width, (gint)n};
+        gegl_buffer_set(owner.buffer, &area, 0, nullptr, band.data(), GEGL_AUTO_ROWSTRIDE);
+    }
+    return true;
+}
+
+// Reads the layer band by band in its own format, calling
+// `use_band(firstRow, rows, band)` until it returns false.
+template <typename UseBand>
+bool read_layer(gint32 layer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, UseBand use_band) {
+    BufferOwner owner{gimp_drawable_get_buffer(layer)};
+    if (owner.buffer == nullptr) return false;
+    const uint32_t rowBytes = width * bytesPerPixel;
+    const uint32_t rows = std::min(height, band_rows(rowBytes));
+    std::vector<uint8_t> band((size_t)rowBytes * rows);
+    for (uint32_t y = 0; y < height; y += rows) {
+        const uint32_t n = std::min(rows, height - y);
+        const GeglRectangle area = {0, (gint)y, (gint)width, (gint)n};
+        gegl_buffer_get(owner.buffer, &area, 1.0, nullptr, band.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        if (!use_band(y, n, band.data())) return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fill_indexed_layer(gint32 layer, const uint8_t* indices, uint32_t width, uint32_t height) {
+    return fill_layer(layer, width, height, 2, [&](uint32_t y, uint32_t rows, uint8_t* band) {
+        const uint8_t* in = indices + (size_t)y * width;
+        const size_t count = (size_t)rows * width;
+        for (size_t i = 0; i < count; ++i) {
+            band[2 * i] = in[i];
+            band[2 * i + 1] = in[i] != 0 ? 255 : 0;
+        }
+    });
+}
+
+bool fill_rgb_layer(gint32 layer, const uint8_t* rgb, uint32_t width, uint32_t height) {
+    return fill_layer(layer, width, height, 3, [&](uint32_t y, uint32_t rows, uint8_t* band) {
+        std::copy_n(rgb + (size_t)y * width * 3, (size_t)rows * width * 3, band);
+    });
+}
+
+bool read_layer_indices(gint32 layer, const std::string& name, const PaletteMap& map, uint32_t width,
+                        uint32_t height, uint8_t* indices, std::string* error) {
+    const bool hasAlpha = gimp_drawable_has_alpha(layer);
+    const uint32_t bytesPerPixel = hasAlpha ? 2 : 1;
+    bool mapped = true;
+    const bool read = read_layer(layer, width, height, bytesPerPixel, [&](uint32_t y, uint32_t rows, uint8_t* band) {
+        for (uint32_t r = 0; r < rows && mapped; ++r) {
+            const uint8_t* row = band + (size_t)r * width * bytesPerPixel;
+            const size_t at = map_pixels(map, row, hasAlpha, width, indices + (size_t)(y + r) * width);
+            if (at < width) {
+                *error = unmappable_pixel_message(map, row[at * bytesPerPixel], name, at, y + r);
+                mapped = false;
+            }
+        }
+        return mapped;
+    });
+    if (!read) *error = "Could not read the pixels of layer \"" + name + "\".";
+    return read && mapped;
+}
+
+bool layer_is_transparent(gint32 layer, uint32_t width, uint32_t height) {
+    if (!gimp_drawable_has_alpha(layer)) return false;
+    bool transparent = true;
+    const bool read = read_layer(layer, width, height, 2, [&](uint32_t, uint32_t rows, uint8_t* band) {
+        const size_t count = (size_t)rows * width;
+        for (size_t i = 0; i < count && transparent; ++i) transparent = band[2 * i + 1] < kOpaqueAlpha;
+        return transparent;
+    });
+    return read && transparent;
+}
+
+}  // namespace gimp_sti

@@ -1,0 +1,226 @@
+#include "save.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "c_block.h"
+#include "header_bytes.h"
+#include "layer_pixels.h"
+#include "palette_map.h"
+#include "parasites.h"
+#include "sprite_layout.h"
+#include "sti/sti.h"
+#include "sti_file.h"
+
+namespace gimp_sti {
+
+namespace {
+
+const uint32_t kMaxPageSide = 65535;
+const uint32_t kMaxPages = 65535;
+
+// One page encoded: its stream and its table entry.
+struct PageStream {
+    CBlock data;
+    uint32_t length = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t preserved1 = 0;
+    uint16_t preserved2 = 0;
+};
+
+std::string layer_name(gint32 layer) {
+    gchar* name = gimp_item_get_name(layer);
+    std::string text = name != nullptr ? name : "";
+    g_free(name);
+    return text;
+}
+
+bool make_image_palette(gint32 image, PaletteMap* map, std::string* error) {
+    gint colours = 0;
+    guchar* colormap = gimp_image_get_colormap(image, &colours);
+    const bool ok = make_palette_map(colormap, colours, map, error);
+    g_free(colormap);
+    return ok;
+}
+
+// The origin in image coordinates (sprite_layout.h says how it is found).
+void find_origin(gint32 image, int64_t* x, int64_t* y) {
+    std::vector<int32_t> horizontal, vertical;
+    for (gint32 guide = gimp_image_find_next_guide(image, 0); guide > 0;
+         guide = gimp_image_find_next_guide(image, guide)) {
+        const gint position = gimp_image_get_guide_position(image, guide);
+        if (gimp_image_get_guide_orientation(image, guide) == GIMP_ORIENTATION_HORIZONTAL)
+            horizontal.push_back(position);
+        else
+            vertical.push_back(position);
+    }
+    int64_t keptX = 0, keptY = 0;
+    const bool kept = image_pair(image, kOriginParasite, INT32_MIN, INT32_MAX, &keptX, &keptY);
+    *x = origin_on_axis(vertical.data(), vertical.size(), kept, keptX);
+    *y = origin_on_axis(horizontal.data(), horizontal.size(), kept, keptY);
+}
+
+// An empty page's layer: still 1 x 1, transparent, and marked at open.
+bool empty_page_size(gint32 layer, uint32_t width, uint32_t height, uint16_t* pageWidth, uint16_t* pageHeight) {
+    int64_t w = 0, h = 0;
+    if (width != 1 || height != 1 || !layer_pair(layer, kEmptyPageParasite, 0, kMaxPageSide, &w, &h)) return false;
+    if ((w != 0 && h != 0) || !layer_is_transparent(layer, width, height)) return false;
+    *pageWidth = (uint16_t)w;
+    *pageHeight = (uint16_t)h;
+    return true;
+}
+
+bool encode_stream(const uint8_t* indices, PageStream* page, const std::string& name, std::string* error) {
+    uint8_t* data = nullptr;
+    char message[256] = "";
+    if (!sti_encode_page(indices, page->width, page->height, &data, &page->length, message, sizeof message)) {
+        *error = "Layer \"" + name + "\": " + message;
+        return false;
+    }
+    page->data.reset(data);
+    return true;
+}
+
+bool encode_layer(gint32 layer, const PaletteMap& map, int64_t originX, int64_t originY, PageStream* page,
+                  std::string* error) {
+    const std::string name = layer_name(layer);
+    if (gimp_item_is_group(layer)) {
+        *error = "Layer \"" + name + "\" is a layer group; an STI page is one layer. Merge the group first.";
+        return false;
+    }
+    const gint width = gimp_drawable_width(layer), height = gimp_drawable_height(layer);
+    if (width <= 0 || height <= 0 || (uint32_t)width > kMaxPageSide || (uint32_t)height > kMaxPageSide) {
+        *error = "Layer \"" + name + "\" is " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, larger than an STI page can be (65535 x 65535).";
+        return false;
+    }
+    gint x = 0, y = 0;
+    gimp_drawable_offsets(layer, &x, &y);
+    std::string why;
+    if (!fields_for_layer(x, y, originX, originY, &page->preserved1, &page->preserved2, &why)) {
+        *error = "Layer \"" + name + "\": " + why + ".";
+        return false;
+    }
+    if (empty_page_size(layer, (uint32_t)width, (uint32_t)height, &page->width, &page->height))
+        return encode_stream(nullptr, page, name, error);
+    page->width = (uint16_t)width;
+    page->height = (uint16_t)height;
+    // Both sides at most 65535: the count fits size_t on 64-bit builds.
+    CBlock indices = allocate_block((size_t)width * (size_t)height);
+    if (!indices) {
+        *error = "Out of memory.";
+        return false;
+    }
+    return read_layer_indices(layer, name, map, page->width, page->height, indices.get(), error) &&
+           encode_stream(indices.get(), page, name, error);
+}
+
+// Every layer, bottom first.
+bool encode_layers(gint32 image, const PaletteMap& map, std::vector<PageStream>* pages, std::string* error) {
+    gint count = 0;
+    gint* layers = gimp_image_get_layers(image, &count);
+    std::vector<gint32> stack(layers, layers + (count > 0 ? count : 0));
+    g_free(layers);
+    if (stack.empty()) {
+        *error = "The image has no layer to save.";
+        return false;
+    }
+    if (stack.size() > kMaxPages) {
+        *error = "The image has " + std::to_string(stack.size()) + " layers; an STI file holds at most " +
+                 std::to_string(kMaxPages) + " pages.";
+        return false;
+    }
+    int64_t originX = 0, originY = 0;
+    find_origin(image, &originX, &originY);
+    pages->resize(stack.size());
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (!encode_layer(stack[stack.size() - 1 - i], map, originX, originY, &(*pages)[i], error)) return false;
+    }
+    return true;
+}
+
+// The header's width and height: as kept at open, else the canvas's (cut
+// to the 16-bit field).
+void header_size(gint32 image, uint16_t* width, uint16_t* height) {
+    int64_t w = 0, h = 0;
+    if (image_pair(image, kHeaderSizeParasite, 1, 65535, &w, &h)) {
+        *width = (uint16_t)w;
+        *height = (uint16_t)h;
+        return;
+    }
+    *width = (uint16_t)std::min<gint>(gimp_image_width(image), 65535);
+    *height = (uint16_t)std::min<gint>(gimp_image_height(image), 65535);
+}
+
+bool assemble(gint32 image, const PaletteMap& map, const std::vector<PageStream>& streams, CBlock* file,
+              uint64_t* size, std::string* error) {
+    std::vector<StiKeptSubImage> pages(streams.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const PageStream& s = streams[i];
+        pages[i] = {s.preserved1, s.preserved2, s.height, s.width, s.data.get(), s.length};
+    }
+    std::vector<uint8_t> appData;
+    image_bytes(image, kAppDataParasite, &appData);
+    if (appData.size() > 0xFFFFFFFFu) {
+        *error = "The kept application data is larger than an STI file can hold.";
+        return false;
+    }
+    StiPagesInput input{};
+    input.palette = map.palette;
+    input.pages = pages.data();
+    input.pageCount = (uint32_t)pages.size();
+    input.appData = appData.empty() ? nullptr : appData.data();
+    input.appDataSize = (uint32_t)appData.size();
+    header_size(image, &input.headerWidth, &input.headerHeight);
+    uint8_t* out = nullptr;
+    char message[256] = "";
+    if (!sti_write_pages(&input, &out, size, message, sizeof message)) {
+        *error = message;
+        return false;
+    }
+    file->reset(out);
+    return true;
+}
+
+// Puts back the header bytes an indexed file was opened with.
+void restore_kept_header(gint32 image, uint8_t* file) {
+    std::vector<uint8_t> kept;
+    if (!image_text_is(image, kFormParasite, kFormIndexed) || !image_bytes(image, kHeaderBytesParasite, &kept) ||
+        kept.size() != kHeaderBytes)
+        return;
+    restore_header_bytes(kept.data(), HeaderForm::kIndexed, file);
+}
+
+}  // namespace
+
+bool is_unsaved_rgb565(gint32 image) {
+    return gimp_image_base_type(image) == GIMP_RGB && image_text_is(image, kFormParasite, kFormRgb565);
+}
+
+std::string check_image_mode(gint32 image) {
+    if (is_unsaved_rgb565(image))
+        return "This image was opened from a 16-bit RGB STI file, which this plug-in cannot write yet. To save it "
+               "as an indexed STI instead, convert it with Image > Mode > Indexed first.";
+    if (gimp_image_base_type(image) != GIMP_INDEXED)
+        return "STI holds indexed images: convert the image with Image > Mode > Indexed before saving it as STI.";
+    return std::string();
+}
+
+bool save_image(gint32 image, const char* path, std::string* error) {
+    *error = check_image_mode(image);
+    if (!error->empty()) return false;
+    PaletteMap map;
+    std::vector<PageStream> pages;
+    CBlock file;
+    uint64_t size = 0;
+    if (!make_image_palette(image, &map, error) || !encode_layers(image, map, &pages, error) ||
+        !assemble(image, map, pages, &file, &size, error))
+        return false;
+    restore_kept_header(image, file.get());
+    // sti_write_pages keeps files below 4 GiB.
+    return write_whole_file(path, file.get(), (size_t)size, error);
+}
+
+}  // namespace gimp_sti
