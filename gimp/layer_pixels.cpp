@@ -1,10 +1,14 @@
+// The layers' raw tile bytes move through libgimp's pixel regions, which
+// GIMP 2.10 marks as superseded by GEGL buffers. A GEGL buffer of an indexed
+// layer makes babl search conversion paths for a new palette format in
+// every plug-in process, several seconds per call on a slow machine, while
+// the tiles already hold exactly the bytes wanted (index and alpha, or red,
+// green, blue for the 8-bit RGB layers this plug-in makes).
+#define GIMP_DISABLE_DEPRECATION_WARNINGS
+
 #include "layer_pixels.h"
 
-#include <gegl.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace gimp_sti {
@@ -14,10 +18,10 @@ namespace {
 // Rows moved per call: a few MiB of band for the widest layers.
 const uint32_t kBandBytes = 4u << 20;
 
-struct BufferOwner {
-    GeglBuffer* buffer;
-    ~BufferOwner() {
-        if (buffer != nullptr) g_object_unref(buffer);
+struct DrawableOwner {
+    GimpDrawable* drawable;
+    ~DrawableOwner() {
+        if (drawable != nullptr) gimp_drawable_detach(drawable);
     }
 };
 
@@ -27,8 +31,10 @@ uint32_t band_rows(uint32_t rowBytes) { return std::max<uint32_t>(1, kBandBytes 
 // `make_band(firstRow, rows, band)`.
 template <typename MakeBand>
 bool fill_layer(gint32 layer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, MakeBand make_band) {
-    BufferOwner owner{gimp_drawable_get_buffer(layer)};
-    if (owner.buffer == nullptr) return false;
+    DrawableOwner owner{gimp_drawable_get(layer)};
+    if (owner.drawable == nullptr || owner.drawable->bpp != bytesPerPixel) return false;
+    GimpPixelRgn region;
+    gimp_pixel_rgn_init(&region, owner.drawable, 0, 0, (gint)width, (gint)height, TRUE, FALSE);
     // A page is at most 65535 pixels wide: a row fits 32 bits.
     const uint32_t rowBytes = width * bytesPerPixel;
     const uint32_t rows = std::min(height, band_rows(rowBytes));
@@ -36,25 +42,26 @@ bool fill_layer(gint32 layer, uint32_t width, uint32_t height, uint32_t bytesPer
     for (uint32_t y = 0; y < height; y += rows) {
         const uint32_t n = std::min(rows, height - y);
         make_band(y, n, band.data());
-        const GeglRectangle area = {0, (gint)y, (gint)width, (gint)n};
-        gegl_buffer_set(owner.buffer, &area, 0, nullptr, band.data(), GEGL_AUTO_ROWSTRIDE);
+        gimp_pixel_rgn_set_rect(&region, band.data(), 0, (gint)y, (gint)width, (gint)n);
     }
+    gimp_drawable_flush(owner.drawable);
     return true;
 }
 
-// Reads the layer band by band in its own format, calling
-// `use_band(firstRow, rows, band)` until it returns false.
+// Reads the layer band by band, calling `use_band(firstRow, rows, band)`
+// until it returns false.
 template <typename UseBand>
 bool read_layer(gint32 layer, uint32_t width, uint32_t height, uint32_t bytesPerPixel, UseBand use_band) {
-    BufferOwner owner{gimp_drawable_get_buffer(layer)};
-    if (owner.buffer == nullptr) return false;
+    DrawableOwner owner{gimp_drawable_get(layer)};
+    if (owner.drawable == nullptr || owner.drawable->bpp != bytesPerPixel) return false;
+    GimpPixelRgn region;
+    gimp_pixel_rgn_init(&region, owner.drawable, 0, 0, (gint)width, (gint)height, FALSE, FALSE);
     const uint32_t rowBytes = width * bytesPerPixel;
     const uint32_t rows = std::min(height, band_rows(rowBytes));
     std::vector<uint8_t> band((size_t)rowBytes * rows);
     for (uint32_t y = 0; y < height; y += rows) {
         const uint32_t n = std::min(rows, height - y);
-        const GeglRectangle area = {0, (gint)y, (gint)width, (gint)n};
-        gegl_buffer_get(owner.buffer, &area, 1.0, nullptr, band.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        gimp_pixel_rgn_get_rect(&region, band.data(), 0, (gint)y, (gint)width, (gint)n);
         if (!use_band(y, n, band.data())) return true;
     }
     return true;

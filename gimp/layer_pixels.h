@@ -1,6 +1,6 @@
-// Pixels in and out of GIMP layers, in the layers' own formats (an indexed
-// layer's bytes are palette indices, with alpha for INDEXEDA), a band of
-// rows at a time so that no second copy of a whole layer is held.
+// Pixels in and out of GIMP layers as the layers' own bytes (an indexed
+// layer's are palette indices, with alpha for INDEXEDA), a band of rows at
+// a time so that no second copy of a whole layer is held.
 #ifndef GIMP_STI_LAYER_PIXELS_H
 #define GIMP_STI_LAYER_PIXELS_H
 

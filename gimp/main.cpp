@@ -1,6 +1,5 @@
 // file-sti: the GIMP 2.10 plug-in's entry. GIMP starts the program once per
 // procedure call; run() answers it.
-#include <gegl.h>
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 #include <string.h>
@@ -99,7 +98,6 @@ void query() { gimp_sti::register_procedures(); }
 void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_vals, GimpParam** return_vals) {
     Reply& r = reply();
     *return_vals = r.values;
-    gegl_init(nullptr, nullptr);
     if (strcmp(name, kLoadProcedure) == 0 && nparams >= 3) {
         run_load(param, r, nreturn_vals);
     } else if (strcmp(name, kThumbnailProcedure) == 0 && nparams >= 2) {

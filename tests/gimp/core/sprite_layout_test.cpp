@@ -1,0 +1,3 @@
+#include "sprite_layout.h"
+
+#include <gtest/gtest.h>
