@@ -88,6 +88,7 @@ TEST(GimpOpen, EveryPageIsALayerAtItsOffsetsOnACanvasHoldingTheOrigin) {
     // Negative offsets, empty pages of 0 x 4 and 3 x 0, a 1 x 1 page.
     expect_sprite_image(kSprite, fixture_path(kSprite));
     expect_sprite_image(kUnique, fixture_path(kUnique));
+    expect_sprite_image(kBall, fixture_path(kBall));
 }
 
 TEST(GimpOpen, AnUncompressedPictureIsOneLayerAtTheOrigin) { expect_sprite_image(kFlat, fixture_path(kFlat)); }

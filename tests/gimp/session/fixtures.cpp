@@ -1,8 +1,10 @@
 #include "fixtures.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "scenarios.h"
@@ -82,6 +84,69 @@ bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, c
     return save(path, bytes.data(), bytes.size(), error);
 }
 
+// A shaded ball of `size` pixels across, squashed to `height` rows, in
+// palette entries 1 to 63 (a ramp from dark to light) on index 0.
+Bytes ball_frame(int size, int height) {
+    Bytes indices((size_t)size * height);
+    const double r = size / 2.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double dx = (x + 0.5 - r) / r, dy = ((y + 0.5) * size / height - r) / r;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 > 1.0) continue;
+            // Lit from the top left.
+            const double light = 0.5 + 0.5 * (-(dx + dy) * 0.6 + (1.0 - d2) * 0.8);
+            const int shade = 1 + (int)(62 * std::min(1.0, std::max(0.0, light)));
+            indices[(size_t)y * size + x] = (uint8_t)shade;
+        }
+    }
+    return indices;
+}
+
+// Eight frames of a ball bouncing across: each frame at its offsets from
+// the ground point the ball bounces on, squashed where it lands.
+bool write_ball(const std::string& path, std::string* error) {
+    Bytes palette(768, 0);
+    for (int k = 1; k < 64; ++k) {
+        palette[3 * k] = (uint8_t)(60 + k * 3);
+        palette[3 * k + 1] = (uint8_t)(20 + k * 2);
+        palette[3 * k + 2] = (uint8_t)(10 + k);
+    }
+    std::vector<Bytes> frames;
+    std::vector<PageSpec> specs;
+    for (int f = 0; f < 8; ++f) {
+        const double t = f / 8.0;
+        const int height = f == 0 ? 48 : 64;
+        const int lift = (int)(160 * sin(3.14159265 * t));
+        specs.push_back({64, (uint16_t)height, (int16_t)(-32 + 24 * f), (int16_t)(-height - lift)});
+        frames.push_back(ball_frame(64, height));
+    }
+    std::vector<uint8_t*> streams(specs.size(), nullptr);
+    std::vector<StiKeptSubImage> pages(specs.size());
+    char message[256] = "";
+    bool ok = true;
+    for (size_t i = 0; i < specs.size() && ok; ++i) {
+        uint32_t length = 0;
+        ok = sti_encode_page(frames[i].data(), specs[i].width, specs[i].height, &streams[i], &length, message,
+                             sizeof message) != 0;
+        pages[i] = {(uint16_t)specs[i].x, (uint16_t)specs[i].y, specs[i].height, specs[i].width, streams[i], length};
+    }
+    uint8_t* file = nullptr;
+    uint64_t size = 0;
+    if (ok) {
+        StiPagesInput input{palette.data(), pages.data(), (uint32_t)pages.size(), nullptr, 0, 640, 480};
+        ok = sti_write_pages(&input, &file, &size, message, sizeof message) != 0;
+    }
+    for (uint8_t* s : streams) free(s);
+    if (!ok) {
+        *error = path + ": " + message;
+        return false;
+    }
+    ok = save(path, file, (size_t)size, error);
+    free(file);
+    return ok;
+}
+
 bool write_built(const std::string& path, const sti_test::StiBuilder& builder, std::string* error) {
     const Bytes bytes = builder.build();
     return save(path, bytes.data(), bytes.size(), error);
@@ -107,7 +172,7 @@ bool write_fixtures(const std::string& dir, std::string* error) {
     return write_sprite(dir + "/" + kSprite, sprite, shared, appData, 640, 480, error) &&
            write_sprite(dir + "/" + kUnique, {{5, 5, 2, 3}}, sti_test::test_palette(), Bytes(), 5, 5, error) &&
            write_built(dir + "/" + kFlat, flat, error) && write_built(dir + "/" + kRgb16, rgb, error) &&
-           write_built(dir + "/" + kBadPage, bad, error);
+           write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error);
 }
 
 }  // namespace gimp_session

@@ -80,7 +80,7 @@ std::string make_script(const std::string& fixtures, const std::string& saved, c
     std::string s = read_text(STI_GIMP_CHECKS_SCM);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    for (const char* name : {kSprite, kUnique, kFlat, kRgb16})
+    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall})
         s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
     for (const std::string& path : sti_test::corpus_files(corpus.c_str())) {
         const std::string name = "corpus/" + sti_test::file_name(path);

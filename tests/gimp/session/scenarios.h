@@ -18,6 +18,7 @@ const char kUnique[] = "unique.sti";     // one page; no palette entry repeats e
 const char kFlat[] = "flat.sti";         // an uncompressed indexed picture
 const char kRgb16[] = "rgb16.sti";       // a 16-bit RGB picture
 const char kBadPage[] = "bad-page.sti";  // page 1's stream runs past its row
+const char kBall[] = "ball.sti";         // eight frames of a bouncing ball: the README's picture
 
 // What the session does with them; each name is also the report's name.
 const char kMoved[] = "moved";            // sprite, layer kMovedLayer moved by kMoveX, kMoveY
