@@ -170,6 +170,11 @@ int main(int argc, char** argv) {
                 status, output.c_str());
         return 1;
     }
+    // A sanitizer build of the plug-in reports into GIMP's output.
+    if (output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos) {
+        fprintf(stderr, "gimp_session: the plug-in reported a sanitizer error:\n%s\n", output.c_str());
+        return 1;
+    }
     printf("gimp_session: %s\n", output.substr(output.find(kResultLine)).c_str());
     return 0;
 }
