@@ -183,6 +183,10 @@ TEST(GimpSave, AColourMapOf255OrFewerEntriesIsShiftedUpBehindTransparentBlack) {
     EXPECT_EQ(saved.image.appDataSize, 0u);
 }
 
+TEST(GimpSave, ALayerWiderThanAPageCanBeIsRefused) {
+    expect_refused(kWideLayer, {"Layer \"Wide\" is 65536 x 1 pixels, larger than an STI page can be (65535 x 65535)."});
+}
+
 TEST(GimpSave, NonIndexedImagesAreRefusedWithoutGimpsExportStep) {
     expect_refused(kRgbSave, {"STI holds indexed images", "Image > Mode > Indexed"});
     expect_refused(kRgb16, {"16-bit RGB STI", "Image > Mode > Indexed"});

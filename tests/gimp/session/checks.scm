@@ -167,6 +167,15 @@
     (report-outcome name "save" (save-sti image out))
     (gimp-image-delete image)))
 
+; An indexed image whose one layer is 65536 pixels wide: refused.
+(define (check-wide-layer name out)
+  (let* ((image (car (gimp-image-new 65536 1 INDEXED)))
+         (layer (begin (gimp-image-set-colormap image 3 #(255 0 0))
+                       (car (gimp-layer-new image 65536 1 INDEXEDA-IMAGE "Wide" 100 LAYER-MODE-NORMAL)))))
+    (gimp-image-insert-layer image layer 0 0)
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))
+
 ; An RGB image saved without GIMP's export step: refused.
 (define (check-rgb-save name out)
   (let* ((image (car (gimp-image-new 2 2 RGB)))

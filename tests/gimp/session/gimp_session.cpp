@@ -100,6 +100,7 @@ std::string make_script(const std::string& fixtures, const std::string& saved, c
     s += "(check-paint-zero " + quoted(kPaintUnique) + " " + in(kUnique) + " " + out(kPaintUnique) + paint;
     s += "(check-small-colormap " + quoted(kSmallMap) + " " + out(kSmallMap) + ")\n";
     s += "(check-rgb-save " + quoted(kRgbSave) + " " + out(kRgbSave) + ")\n";
+    s += "(check-wide-layer " + quoted(kWideLayer) + " " + out(kWideLayer) + ")\n";
     s += "(check-thumbnail " + quoted(kThumbnail) + " " + in(kSprite) + ")\n";
     s += "(finish)\n";
     return s;

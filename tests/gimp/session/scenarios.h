@@ -29,6 +29,7 @@ const char kPaintShared[] = "paint-shared";  // sprite, an opaque entry-0 pixel 
 const char kPaintUnique[] = "paint-unique";  // unique, the same: refused
 const char kSmallMap[] = "small-colormap";   // a new image with a 3-entry colour map
 const char kRgbSave[] = "rgb-save";          // a new RGB image saved without export
+const char kWideLayer[] = "wide-layer";      // a new image with a layer 65536 pixels wide
 const char kThumbnail[] = "thumbnail";       // sprite's thumbnail
 
 const char kMovedLayer[] = "Page 2 (replace)";
