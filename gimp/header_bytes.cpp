@@ -5,7 +5,8 @@ namespace gimp_sti {
 namespace {
 
 const size_t kFlagsOffset = 16;
-// The flag bits a reader acts on, as the flags word's lowest byte.
+// The flag bits a reader acts on, all in the flags word's lowest byte.
+const uint8_t kRgbFlag = 0x04;
 const uint8_t kReadFlagBits = 0x04 | 0x08 | 0x10 | 0x20;
 
 struct ByteRange {
@@ -16,13 +17,15 @@ struct ByteRange {
 const ByteRange kIndexedRanges[] = {{4, 7}, {12, 15}, {30, 43}, {45, 47}, {52, 63}};
 const ByteRange kRgb565Ranges[] = {{12, 15}, {24, 43}, {45, 47}, {52, 63}};
 
+bool is_rgb(const uint8_t* header) { return (header[kFlagsOffset] & kRgbFlag) != 0; }
+
 // Mask of the kept bits of header byte `offset`.
-uint8_t kept_bits(HeaderForm form, size_t offset) {
+uint8_t kept_bits(bool rgb, size_t offset) {
     if (offset == kFlagsOffset) return (uint8_t)~kReadFlagBits;
     if (offset > kFlagsOffset && offset < kFlagsOffset + 4) return 0xFF;
-    const ByteRange* ranges = form == HeaderForm::kIndexed ? kIndexedRanges : kRgb565Ranges;
-    const size_t count = form == HeaderForm::kIndexed ? sizeof kIndexedRanges / sizeof kIndexedRanges[0]
-                                                      : sizeof kRgb565Ranges / sizeof kRgb565Ranges[0];
+    const ByteRange* ranges = rgb ? kRgb565Ranges : kIndexedRanges;
+    const size_t count = rgb ? sizeof kRgb565Ranges / sizeof kRgb565Ranges[0]
+                             : sizeof kIndexedRanges / sizeof kIndexedRanges[0];
     for (size_t i = 0; i < count; ++i) {
         if (offset >= ranges[i].first && offset <= ranges[i].last) return 0xFF;
     }
@@ -31,15 +34,14 @@ uint8_t kept_bits(HeaderForm form, size_t offset) {
 
 }  // namespace
 
-void keep_header_bytes(const uint8_t* header, HeaderForm form, uint8_t* kept) {
-    for (size_t i = 0; i < kHeaderBytes; ++i) kept[i] = header[i] & kept_bits(form, i);
-}
-
-void restore_header_bytes(const uint8_t* kept, HeaderForm form, uint8_t* header) {
+bool restore_header_bytes(const uint8_t* opened, uint8_t* written) {
+    const bool rgb = is_rgb(opened);
+    if (rgb != is_rgb(written)) return false;
     for (size_t i = 0; i < kHeaderBytes; ++i) {
-        const uint8_t mask = kept_bits(form, i);
-        header[i] = (uint8_t)((header[i] & ~mask) | (kept[i] & mask));
+        const uint8_t mask = kept_bits(rgb, i);
+        written[i] = (uint8_t)((written[i] & ~mask) | (opened[i] & mask));
     }
+    return true;
 }
 
 }  // namespace gimp_sti

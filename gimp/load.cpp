@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "header_bytes.h"
 #include "layer_pixels.h"
 #include "parasites.h"
 #include "sprite_layout.h"
@@ -76,14 +75,11 @@ bool add_page_layer(gint32 image, const StiImage& sti, uint32_t index, gint x, g
 }
 
 // The facts every STI image keeps beside its pixels.
-bool attach_file_facts(gint32 image, const LoadedSti& sti, const char* form, HeaderForm headerForm,
-                       std::string* error) {
-    uint8_t kept[kHeaderBytes];
-    keep_header_bytes(sti.header, headerForm, kept);
+bool attach_file_facts(gint32 image, const LoadedSti& sti, const char* form, std::string* error) {
     const StiImage& s = sti.image;
     const bool ok = attach_image_text(image, kFormParasite, form) &&
                     attach_image_pair(image, kHeaderSizeParasite, s.width, s.height) &&
-                    attach_image_bytes(image, kHeaderBytesParasite, kept, sizeof kept) &&
+                    attach_image_bytes(image, kHeaderParasite, sti.header, sizeof sti.header) &&
                     (s.appDataSize == 0 || attach_image_bytes(image, kAppDataParasite, s.appData, s.appDataSize));
     if (!ok) *error = "GIMP could not keep the file's header and application data.";
     return ok;
@@ -109,7 +105,7 @@ bool build_sprite_image(const LoadedSti& sti, ImageOwner* owner, std::string* er
         *error = "GIMP could not mark the sprite's origin.";
         return false;
     }
-    return attach_file_facts(image, sti, kFormIndexed, HeaderForm::kIndexed, error);
+    return attach_file_facts(image, sti, kFormIndexed, error);
 }
 
 bool build_rgb_image(const LoadedSti& sti, ImageOwner* owner, std::string* error) {
@@ -134,7 +130,7 @@ bool build_rgb_image(const LoadedSti& sti, ImageOwner* owner, std::string* error
         *error = "GIMP could not take the picture's pixels.";
         return false;
     }
-    return attach_file_facts(owner->image, sti, kFormRgb565, HeaderForm::kRgb565, error);
+    return attach_file_facts(owner->image, sti, kFormRgb565, error);
 }
 
 // The first non-empty page alone at 0, 0; a 1 x 1 transparent image when

@@ -12,7 +12,7 @@ const char kFormParasite[] = "sti-form";
 const char kOriginParasite[] = "sti-origin";
 const char kHeaderSizeParasite[] = "sti-header-size";
 const char kAppDataParasite[] = "sti-app-data";
-const char kHeaderBytesParasite[] = "sti-header-bytes";
+const char kHeaderParasite[] = "sti-header";
 const char kEmptyPageParasite[] = "sti-empty-page";
 
 const char kFormIndexed[] = "indexed";

@@ -6,8 +6,8 @@
 //   sti-origin       image  "X Y": the offsets' origin in the image at open
 //   sti-header-size  image  "W H": the header's width and height
 //   sti-app-data     image  the application data block, raw
-//   sti-header-bytes image  the header bytes no reader interprets (64 bytes,
-//                           the others zero; header_bytes.h)
+//   sti-header       image  the 64-byte header as opened, for the bytes no
+//                           reader interprets (header_bytes.h)
 //   sti-empty-page   layer  "W H": the size of the empty page the 1 x 1
 //                           transparent layer stands for
 #ifndef GIMP_STI_PARASITES_H
@@ -24,7 +24,7 @@ extern const char kFormParasite[];
 extern const char kOriginParasite[];
 extern const char kHeaderSizeParasite[];
 extern const char kAppDataParasite[];
-extern const char kHeaderBytesParasite[];
+extern const char kHeaderParasite[];
 extern const char kEmptyPageParasite[];
 
 extern const char kFormIndexed[];

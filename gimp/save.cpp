@@ -184,13 +184,12 @@ bool assemble(gint32 image, const PaletteMap& map, const std::vector<PageStream>
     return true;
 }
 
-// Puts back the header bytes an indexed file was opened with.
+// Puts back the header bytes the file was opened with, when it was opened
+// in the form now written.
 void restore_kept_header(gint32 image, uint8_t* file) {
-    std::vector<uint8_t> kept;
-    if (!image_text_is(image, kFormParasite, kFormIndexed) || !image_bytes(image, kHeaderBytesParasite, &kept) ||
-        kept.size() != kHeaderBytes)
-        return;
-    restore_header_bytes(kept.data(), HeaderForm::kIndexed, file);
+    std::vector<uint8_t> opened;
+    if (image_bytes(image, kHeaderParasite, &opened) && opened.size() == kHeaderBytes)
+        restore_header_bytes(opened.data(), file);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 namespace gimp_sti {
 
-// A parsed file and the raw header it came with; releases the record on
-// scope exit.
+// A parsed file and its header as read (kept for the bytes no reader
+// interprets); releases the record on scope exit.
 struct LoadedSti {
     StiImage image{};
     uint8_t header[kHeaderBytes] = {};
