@@ -86,6 +86,16 @@ bool fill_rgb_layer(gint32 layer, const uint8_t* rgb, uint32_t width, uint32_t h
     });
 }
 
+bool read_rgb_layer(gint32 layer, uint32_t width, uint32_t height, uint8_t* rgb) {
+    const uint32_t bytesPerPixel = gimp_drawable_has_alpha(layer) ? 4 : 3;
+    return read_layer(layer, width, height, bytesPerPixel, [&](uint32_t y, uint32_t rows, uint8_t* band) {
+        uint8_t* out = rgb + (size_t)y * width * 3;
+        const size_t count = (size_t)rows * width;
+        for (size_t i = 0; i < count; ++i) std::copy_n(band + i * bytesPerPixel, 3, out + 3 * i);
+        return true;
+    });
+}
+
 bool read_layer_indices(gint32 layer, const std::string& name, const PaletteMap& map, uint32_t width,
                         uint32_t height, uint8_t* indices, std::string* error) {
     const bool hasAlpha = gimp_drawable_has_alpha(layer);

@@ -20,6 +20,10 @@ bool fill_indexed_layer(gint32 layer, const uint8_t* indices, uint32_t width, ui
 // Fills an RGB layer from 3 bytes of red, green, blue per pixel.
 bool fill_rgb_layer(gint32 layer, const uint8_t* rgb, uint32_t width, uint32_t height);
 
+// Reads an 8-bit RGB or RGBA layer of width x height into `rgb`, 3 bytes of
+// red, green, blue per pixel (alpha is dropped).
+bool read_rgb_layer(gint32 layer, uint32_t width, uint32_t height, uint8_t* rgb);
+
 // Reads an indexed layer of width x height into `indices` (width x height
 // bytes) through `map`. On a pixel that cannot be written, *error names
 // the layer `name`, the pixel and its colour.

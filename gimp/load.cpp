@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "image_owner.h"
 #include "layer_pixels.h"
 #include "parasites.h"
 #include "sprite_layout.h"
@@ -13,20 +14,6 @@ namespace gimp_sti {
 namespace {
 
 const char kRgbLayerName[] = "Picture";
-
-// Deletes the image on scope exit unless released, so a failed load leaves
-// no half-built image in GIMP.
-struct ImageOwner {
-    gint32 image = -1;
-    ~ImageOwner() {
-        if (image != -1) gimp_image_delete(image);
-    }
-    gint32 release() {
-        const gint32 id = image;
-        image = -1;
-        return id;
-    }
-};
 
 bool create_image(uint32_t width, uint32_t height, GimpImageBaseType type, ImageOwner* owner, std::string* error) {
     owner->image = gimp_image_new((gint)width, (gint)height, type);

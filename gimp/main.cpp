@@ -75,14 +75,14 @@ void run_save(const GimpParam* param, Reply& r, gint* count) {
     const char* path = param[3].data.d_string;
     GimpExportReturn exported = GIMP_EXPORT_IGNORE;
     if (mode != GIMP_RUN_NONINTERACTIVE) {
-        // GIMP's export step would turn the picture into an indexed copy
-        // without asking whether the 16-bit form should be given up.
-        if (gimp_sti::is_unsaved_rgb565(image)) return set_failure(r, gimp_sti::check_image_mode(image), count);
+        // A picture opened from a 16-bit file goes back as one RGB picture;
+        // anything else as indexed layers.
+        const int capabilities = gimp_sti::is_rgb565_image(image)
+                                     ? GIMP_EXPORT_CAN_HANDLE_RGB
+                                     : GIMP_EXPORT_CAN_HANDLE_INDEXED | GIMP_EXPORT_CAN_HANDLE_ALPHA |
+                                           GIMP_EXPORT_CAN_HANDLE_LAYERS;
         gimp_ui_init(gimp_sti::kBinaryName, FALSE);
-        exported = gimp_export_image(&image, &drawable, "STI",
-                                     (GimpExportCapabilities)(GIMP_EXPORT_CAN_HANDLE_INDEXED |
-                                                              GIMP_EXPORT_CAN_HANDLE_ALPHA |
-                                                              GIMP_EXPORT_CAN_HANDLE_LAYERS));
+        exported = gimp_export_image(&image, &drawable, "STI", (GimpExportCapabilities)capabilities);
         if (exported == GIMP_EXPORT_CANCEL) return set_status(r, GIMP_PDB_CANCEL, count);
     }
     std::string error;

@@ -7,7 +7,7 @@
 //   sti-header-size  image  "W H": the header's width and height
 //   sti-app-data     image  the application data block, raw
 //   sti-header       image  the 64-byte header as opened, for the bytes no
-//                           reader interprets (header_bytes.h)
+//                           reader interprets (the codec's preserved header)
 //   sti-empty-page   layer  "W H": the size of the empty page the 1 x 1
 //                           transparent layer stands for
 #ifndef GIMP_STI_PARASITES_H

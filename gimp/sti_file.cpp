@@ -68,7 +68,7 @@ bool load_sti_file(const char* path, LoadedSti* sti, std::string* error) {
         return false;
     }
     // A parsed file holds at least the header.
-    memcpy(sti->header, bytes.get(), kHeaderBytes);
+    memcpy(sti->header, bytes.get(), STI_HEADER_SIZE);
     return true;
 }
 

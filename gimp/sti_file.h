@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "header_bytes.h"
 #include "sti/sti.h"
 
 namespace gimp_sti {
@@ -18,7 +17,7 @@ namespace gimp_sti {
 // interprets); releases the record on scope exit.
 struct LoadedSti {
     StiImage image{};
-    uint8_t header[kHeaderBytes] = {};
+    uint8_t header[STI_HEADER_SIZE] = {};
 
     LoadedSti() = default;
     ~LoadedSti() { sti_free(&image); }

@@ -187,9 +187,41 @@ TEST(GimpSave, ALayerWiderThanAPageCanBeIsRefused) {
     expect_refused(kWideLayer, {"Layer \"Wide\" is 65536 x 1 pixels, larger than an STI page can be (65535 x 65535)."});
 }
 
-TEST(GimpSave, NonIndexedImagesAreRefusedWithoutGimpsExportStep) {
+TEST(GimpSave, ANewRgbImageIsRefusedWithoutGimpsExportStep) {
     expect_refused(kRgbSave, {"STI holds indexed images", "Image > Mode > Indexed"});
-    expect_refused(kRgb16, {"16-bit RGB STI", "Image > Mode > Indexed"});
+}
+
+TEST(GimpSave, A16BitFileComesBackAs16BitByteForByte) {
+    std::vector<std::pair<std::string, std::string>> files = {{kRgb16, fixture_path(kRgb16)}};
+    for (const std::string& path : sti_test::corpus_files(STI_CORPUS_DIR)) {
+        Parsed file(path);
+        if (file.ok && (file.image.flags & STI_RGB)) files.push_back({"corpus/" + sti_test::file_name(path), path});
+    }
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        EXPECT_EQ(Report::get().one(f.first, "save"), (Fields{"ok"}));
+        Parsed before(f.second), after(saved_path(sti_test::file_name(f.second)));
+        ASSERT_TRUE(after.ok) << after.error;
+        EXPECT_TRUE(after.bytes == before.bytes);
+    }
+}
+
+TEST(GimpSave, A16BitPictureConvertedToIndexedInGimpIsStillSavedAs16Bit) {
+    EXPECT_EQ(Report::get().one(kIndexedRgb16, "save"), (Fields{"ok"}));
+    Parsed before(fixture_path(kRgb16)), after(saved_path(kIndexedRgb16));
+    EXPECT_TRUE(after.bytes == before.bytes);
+}
+
+TEST(GimpSave, APaintedPixelOfA16BitPictureTakesItsRounded565Value) {
+    EXPECT_EQ(Report::get().one(kPaintRgb16, "save"), (Fields{"ok"}));
+    Parsed before(fixture_path(kRgb16)), after(saved_path(kPaintRgb16));
+    ASSERT_TRUE(after.ok) << after.error;
+    Bytes expected = before.bytes;
+    const size_t at = STI_HEADER_SIZE + 2 * ((size_t)kPaintY * before.image.width + kPaintX);
+    const uint16_t value = sti_pack_rgb565(kPaintRgb[0], kPaintRgb[1], kPaintRgb[2]);
+    expected[at] = (uint8_t)value;
+    expected[at + 1] = (uint8_t)(value >> 8);
+    EXPECT_TRUE(after.bytes == expected);
 }
 
 }  // namespace

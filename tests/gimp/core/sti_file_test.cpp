@@ -37,7 +37,7 @@ TEST(StiFile, LoadsTheRecordAndTheRawHeader) {
     ASSERT_TRUE(load_sti_file(path.c_str(), &sti, &error)) << error;
     EXPECT_TRUE(sti.isEtrle());
     EXPECT_EQ(sti.image.subImageCount, 1u);
-    EXPECT_EQ(Bytes(sti.header, sti.header + kHeaderBytes), Bytes(file.begin(), file.begin() + 64));
+    EXPECT_EQ(Bytes(sti.header, sti.header + STI_HEADER_SIZE), Bytes(file.begin(), file.begin() + 64));
 }
 
 TEST(StiFile, ARefusedFileGivesTheSystemsOrTheCodecsMessage) {

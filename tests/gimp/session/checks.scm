@@ -151,6 +151,20 @@
     (report-outcome name "save" (save-sti image out))
     (gimp-image-delete image)))
 
+; Paints one pixel of the bottom layer of an RGB image, then saves.
+(define (check-paint-rgb name in out x y colour)
+  (let ((image (open-sti in)))
+    (gimp-drawable-set-pixel (car (layers-bottom-first image)) x y 3 colour)
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))
+
+; Converts an RGB image to indexed (its few colours exactly), then saves.
+(define (check-indexed-rgb16 name in out)
+  (let ((image (open-sti in)))
+    (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 255 FALSE FALSE "")
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))
+
 ; A new indexed image with a colour map of three entries, one 4 x 2 layer
 ; at 1, 1: entries 0 and 2 opaque, entry 1 at alpha 100 and 128.
 (define (check-small-colormap name out)

@@ -152,6 +152,21 @@ bool write_built(const std::string& path, const sti_test::StiBuilder& builder, s
     return save(path, bytes.data(), bytes.size(), error);
 }
 
+// A 16-bit file with the colour masks and depths real files have, and
+// values of its own in the other bytes no reader interprets.
+bool write_rgb16(const std::string& path, const sti_test::StiBuilder& builder, std::string* error) {
+    Bytes bytes = builder.build();
+    sti_test::put_u32(bytes, 12, 0xB1B2B3B4);
+    sti_test::put_u32(bytes, 16, sti_test::get_u32(bytes, 16) | 0x200);
+    const uint32_t masks[] = {0xF800, 0x07E0, 0x001F, 0};
+    for (int i = 0; i < 4; ++i) sti_test::put_u32(bytes, 24 + 4 * i, masks[i]);
+    const uint8_t depths[] = {5, 6, 5, 0};
+    for (int i = 0; i < 4; ++i) bytes[40 + i] = depths[i];
+    for (size_t i = 45; i < 48; ++i) bytes[i] = (uint8_t)(0x60 + i);
+    for (size_t i = 52; i < 64; ++i) bytes[i] = (uint8_t)(0x80 + i);
+    return save(path, bytes.data(), bytes.size(), error);
+}
+
 }  // namespace
 
 bool write_fixtures(const std::string& dir, std::string* error) {
@@ -168,10 +183,11 @@ bool write_fixtures(const std::string& dir, std::string* error) {
 
     sti_test::StiBuilder flat = sti_test::StiBuilder::uncompressed(4, 3, {0, 1, 2, 3, 4, 0, 6, 7, 8, 9, 0, 255});
     sti_test::StiBuilder rgb = sti_test::StiBuilder::rgb(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000});
+    rgb.unpackedSize = 2 * 3 * 2;  // as in every real 16-bit file
 
     return write_sprite(dir + "/" + kSprite, sprite, shared, appData, 640, 480, error) &&
            write_sprite(dir + "/" + kUnique, {{5, 5, 2, 3}}, sti_test::test_palette(), Bytes(), 5, 5, error) &&
-           write_built(dir + "/" + kFlat, flat, error) && write_built(dir + "/" + kRgb16, rgb, error) &&
+           write_built(dir + "/" + kFlat, flat, error) && write_rgb16(dir + "/" + kRgb16, rgb, error) &&
            write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error);
 }
 

@@ -98,6 +98,10 @@ std::string make_script(const std::string& fixtures, const std::string& saved, c
                               std::to_string(kPaintY) + ")\n";
     s += "(check-paint-zero " + quoted(kPaintShared) + " " + in(kSprite) + " " + out(kPaintShared) + paint;
     s += "(check-paint-zero " + quoted(kPaintUnique) + " " + in(kUnique) + " " + out(kPaintUnique) + paint;
+    s += "(check-paint-rgb " + quoted(kPaintRgb16) + " " + in(kRgb16) + " " + out(kPaintRgb16) + " " +
+         std::to_string(kPaintX) + " " + std::to_string(kPaintY) + " #(" + std::to_string(kPaintRgb[0]) + " " +
+         std::to_string(kPaintRgb[1]) + " " + std::to_string(kPaintRgb[2]) + "))\n";
+    s += "(check-indexed-rgb16 " + quoted(kIndexedRgb16) + " " + in(kRgb16) + " " + out(kIndexedRgb16) + ")\n";
     s += "(check-small-colormap " + quoted(kSmallMap) + " " + out(kSmallMap) + ")\n";
     s += "(check-rgb-save " + quoted(kRgbSave) + " " + out(kRgbSave) + ")\n";
     s += "(check-wide-layer " + quoted(kWideLayer) + " " + out(kWideLayer) + ")\n";
