@@ -1,7 +1,5 @@
 #include "save_indexed.h"
 
-#include <string.h>
-
 #include <memory>
 #include <vector>
 
