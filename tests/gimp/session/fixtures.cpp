@@ -44,20 +44,20 @@ bool save(const std::string& path, const uint8_t* data, size_t size, std::string
     return ok;
 }
 
-// A sprite of `pages` written as the plug-in writes files, with the header
-// bytes no reader interprets set afterwards.
-bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, const Bytes& palette,
-                  const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight, std::string* error) {
+// The file of `specs`, page i holding frames[i], as the plug-in writes
+// files: each page through sti_encode_page, all through sti_write_pages.
+bool encode_sprite(const std::vector<PageSpec>& specs, const std::vector<Bytes>& frames, const Bytes& palette,
+                   const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight, Bytes* bytes,
+                   std::string* error) {
     std::vector<uint8_t*> streams(specs.size(), nullptr);
     std::vector<StiKeptSubImage> pages(specs.size());
     char message[256] = "";
     bool ok = true;
     for (size_t i = 0; i < specs.size() && ok; ++i) {
         const PageSpec& p = specs[i];
-        const Bytes indices = page_indices(p, (uint32_t)i);
         uint32_t length = 0;
-        ok = sti_encode_page(indices.empty() ? nullptr : indices.data(), p.width, p.height, &streams[i], &length,
-                             message, sizeof message) != 0;
+        ok = sti_encode_page(frames[i].empty() ? nullptr : frames[i].data(), p.width, p.height, &streams[i],
+                             &length, message, sizeof message) != 0;
         pages[i] = {(uint16_t)p.x, (uint16_t)p.y, p.height, p.width, streams[i], length};
     }
     uint8_t* file = nullptr;
@@ -67,14 +67,27 @@ bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, c
                             (uint32_t)appData.size(), headerWidth, headerHeight};
         ok = sti_write_pages(&input, &file, &size, message, sizeof message) != 0;
     }
-    for (uint8_t* s : streams) free(s);
+    for (uint8_t* stream : streams) free(stream);
     if (!ok) {
-        *error = path + ": " + message;
+        *error = message;
         return false;
     }
-    Bytes bytes(file, file + size);
+    bytes->assign(file, file + size);
     free(file);
-    // Values a real file may carry where the writer puts zeros or eights.
+    return true;
+}
+
+// A sprite of `specs` with patterned pages and the header bytes no reader
+// interprets set to values a real file may carry.
+bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, const Bytes& palette,
+                  const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight, std::string* error) {
+    std::vector<Bytes> frames;
+    for (size_t i = 0; i < specs.size(); ++i) frames.push_back(page_indices(specs[i], (uint32_t)i));
+    Bytes bytes;
+    if (!encode_sprite(specs, frames, palette, appData, headerWidth, headerHeight, &bytes, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
     sti_test::put_u32(bytes, 4, 0x01020304);
     sti_test::put_u32(bytes, 12, 0xA1A2A3A4);
     sti_test::put_u32(bytes, 16, sti_test::get_u32(bytes, 16) | 0x40 | 0x8000);
@@ -121,30 +134,12 @@ bool write_ball(const std::string& path, std::string* error) {
         specs.push_back({64, (uint16_t)height, (int16_t)(-32 + 24 * f), (int16_t)(-height - lift)});
         frames.push_back(ball_frame(64, height));
     }
-    std::vector<uint8_t*> streams(specs.size(), nullptr);
-    std::vector<StiKeptSubImage> pages(specs.size());
-    char message[256] = "";
-    bool ok = true;
-    for (size_t i = 0; i < specs.size() && ok; ++i) {
-        uint32_t length = 0;
-        ok = sti_encode_page(frames[i].data(), specs[i].width, specs[i].height, &streams[i], &length, message,
-                             sizeof message) != 0;
-        pages[i] = {(uint16_t)specs[i].x, (uint16_t)specs[i].y, specs[i].height, specs[i].width, streams[i], length};
-    }
-    uint8_t* file = nullptr;
-    uint64_t size = 0;
-    if (ok) {
-        StiPagesInput input{palette.data(), pages.data(), (uint32_t)pages.size(), nullptr, 0, 640, 480};
-        ok = sti_write_pages(&input, &file, &size, message, sizeof message) != 0;
-    }
-    for (uint8_t* s : streams) free(s);
-    if (!ok) {
-        *error = path + ": " + message;
+    Bytes bytes;
+    if (!encode_sprite(specs, frames, palette, Bytes(), 640, 480, &bytes, error)) {
+        *error = path + ": " + *error;
         return false;
     }
-    ok = save(path, file, (size_t)size, error);
-    free(file);
-    return ok;
+    return save(path, bytes.data(), bytes.size(), error);
 }
 
 bool write_built(const std::string& path, const sti_test::StiBuilder& builder, std::string* error) {
