@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe)
-# and natively (dist/native/libStiFormat.so, dist/native/stihost, and the
-# converter dist/native/sticonv).
+# and natively (dist/native/libStiFormat.so, dist/native/stihost, the
+# converter dist/native/sticonv and the GIMP 2.10 plug-in
+# dist/native/gimp/file-sti/file-sti).
 set -euo pipefail
 source "$(dirname "$0")/scripts/trees.sh"
 "$root/scripts/setup.sh"
 
 configure_release_trees
-build_tree native StiFormat stihost sticonv
+build_tree native StiFormat stihost sticonv file-sti
 build_tree win StiFormat stihost
 
 cat <<MSG
@@ -17,6 +18,10 @@ Built:
   $root/dist/stihost.exe          the host program for Windows
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
+  $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)
 Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
 Plug-ins/File Formats) and restart the editor.
+GIMP: copy the folder dist/native/gimp/file-sti into ~/.config/GIMP/2.10/plug-ins/
+(so that ~/.config/GIMP/2.10/plug-ins/file-sti/file-sti is there, executable) and
+restart GIMP.
 MSG

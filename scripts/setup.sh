@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth
   python3 python3-pefile python3-pil
   mate-backgrounds  # real photographs for bench/quality_table.py
+  gimp libgimp2.0-dev
 )
 
 missing=()

@@ -1,0 +1,36 @@
+// What a save takes from the parasites an open left (parasites.h): the
+// application data, the header's size and the header bytes no reader
+// interprets. An image without them (a new one) gets none, the canvas size
+// and the writer's header.
+#ifndef GIMP_STI_KEPT_FACTS_H
+#define GIMP_STI_KEPT_FACTS_H
+
+#include <libgimp/gimp.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sti/sti.h"
+
+namespace gimp_sti {
+
+struct KeptFacts {
+    std::vector<uint8_t> appData;
+    uint16_t headerWidth = 0;   // as opened, else the canvas's cut to 16 bits
+    uint16_t headerHeight = 0;
+    bool hasHeader = false;     // whether `header` holds the opened file's set
+    StiPreservedHeader header{};
+};
+
+// False, with *error set, only for application data too large for a file.
+bool read_kept_facts(gint32 image, KeptFacts* facts, std::string* error);
+
+// The kept header set when it is of `form` (STI_FORM_INDEXED or
+// STI_FORM_RGB16), else null: a file opened in one form and saved in the
+// other keeps none.
+const StiPreservedHeader* kept_header_of_form(const KeptFacts& facts, uint32_t form);
+
+}  // namespace gimp_sti
+
+#endif

@@ -1,0 +1,99 @@
+#include "sti_file.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "c_block.h"
+
+namespace gimp_sti {
+
+namespace {
+
+// A file can hold no more than header, palette, a full table and two
+// blocks of 32-bit length; the parser ignores bytes past them.
+const uint64_t kMaxStiFile =
+    STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * 65535 + 2 * (uint64_t)0xFFFFFFFFu;
+
+struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+std::string system_error(const char* what, const char* path, int why) {
+    return std::string(what) + " '" + path + "': " + strerror(why);
+}
+
+// The file's length, found by seeking; -1 when it cannot be.
+int64_t file_length(FILE* f) {
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    const off_t length = ftello(f);
+    if (length < 0 || fseeko(f, 0, SEEK_SET) != 0) return -1;
+    return (int64_t)length;
+}
+
+}  // namespace
+
+bool load_sti_file(const char* path, LoadedSti* sti, std::string* error) {
+    FileHandle f(fopen(path, "rb"));
+    if (!f) {
+        *error = system_error("Could not open", path, errno);
+        return false;
+    }
+    const int64_t length = file_length(f.get());
+    if (length < 0) {
+        *error = system_error("Could not read", path, errno);
+        return false;
+    }
+    const uint64_t size = (uint64_t)length < kMaxStiFile ? (uint64_t)length : kMaxStiFile;
+    // A 32-bit build cannot hold the largest files in memory.
+    if ((uint64_t)(size_t)size != size) {
+        *error = "Out of memory.";
+        return false;
+    }
+    CBlock bytes = allocate_block((size_t)size);
+    if (!bytes) {
+        *error = "Out of memory.";
+        return false;
+    }
+    if (size > 0 && fread(bytes.get(), 1, (size_t)size, f.get()) != (size_t)size) {
+        *error = system_error("Could not read", path, ferror(f.get()) ? errno : EIO);
+        return false;
+    }
+    char message[256] = "";
+    if (!sti_parse(bytes.get(), size, &sti->image, message, sizeof message)) {
+        *error = message;
+        return false;
+    }
+    // A parsed file holds at least the header.
+    memcpy(sti->header, bytes.get(), STI_HEADER_SIZE);
+    return true;
+}
+
+bool write_whole_file(const char* path, const uint8_t* data, size_t size, std::string* error) {
+    const std::string temporary = std::string(path) + ".partial";
+    FILE* f = fopen(temporary.c_str(), "wb");
+    if (f == nullptr) {
+        *error = system_error("Could not open", temporary.c_str(), errno) + " for writing";
+        return false;
+    }
+    const bool written = size == 0 || fwrite(data, 1, size, f) == size;
+    const int writeErrno = errno;
+    // fclose flushes: a full disk may show only here.
+    const bool closed = fclose(f) == 0;
+    if (!written || !closed) {
+        *error = system_error("Could not write", path, !written ? writeErrno : errno);
+        remove(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), path) != 0) {
+        *error = system_error("Could not write", path, errno);
+        remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gimp_sti

@@ -1,0 +1,119 @@
+#include "sti_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "corpus_files.h"
+#include "sprite_pages.h"
+#include "sti_builder.h"
+
+namespace gimp_sti {
+namespace {
+
+using sti_test::Bytes;
+
+std::string work_path(const std::string& name) { return std::string(STI_TEST_WORK_DIR) + "/gimp_core_" + name; }
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+Bytes read_bytes(const std::string& path) {
+    Bytes bytes;
+    sti_test::read_file(path, &bytes);
+    return bytes;
+}
+
+TEST(StiFile, LoadsTheRecordAndTheRawHeader) {
+    sti_test::StiBuilder b;
+    b.addPage(2, 1, {3, 0});
+    b.unpackedSize = 0xDEADBEEF;
+    const Bytes file = b.build();
+    const std::string path = work_path("load.sti");
+    write_bytes(path, file);
+    LoadedSti sti;
+    std::string error;
+    ASSERT_TRUE(load_sti_file(path.c_str(), &sti, &error)) << error;
+    EXPECT_TRUE(sti.isEtrle());
+    EXPECT_EQ(sti.image.subImageCount, 1u);
+    EXPECT_EQ(Bytes(sti.header, sti.header + STI_HEADER_SIZE), Bytes(file.begin(), file.begin() + 64));
+}
+
+TEST(StiFile, ARefusedFileGivesTheSystemsOrTheCodecsMessage) {
+    LoadedSti missing;
+    std::string error;
+    const std::string absent = work_path("absent.sti");
+    EXPECT_FALSE(load_sti_file(absent.c_str(), &missing, &error));
+    EXPECT_EQ(error, "Could not open '" + absent + "': No such file or directory");
+    const std::string path = work_path("short.sti");
+    write_bytes(path, Bytes(63, 'S'));
+    LoadedSti refused;
+    EXPECT_FALSE(load_sti_file(path.c_str(), &refused, &error));
+    EXPECT_EQ(error, "File is too short to be an STI image.");
+}
+
+TEST(StiFile, AWriteReplacesTheFileOnlyWhenComplete) {
+    const std::string path = work_path("write.sti");
+    write_bytes(path, Bytes{1, 2, 3});
+    const uint8_t data[] = {9, 8};
+    std::string error;
+    ASSERT_TRUE(write_whole_file(path.c_str(), data, sizeof data, &error)) << error;
+    EXPECT_EQ(read_bytes(path), (Bytes{9, 8}));
+    EXPECT_FALSE(std::ifstream(path + ".partial").good());
+    const std::string inMissingDir = work_path("no-such-dir/x.sti");
+    EXPECT_FALSE(write_whole_file(inMissingDir.c_str(), data, sizeof data, &error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST(SpritePages, TablePagesHaveSignedOffsetsAndAnUncompressedPictureSitsAtTheOrigin) {
+    sti_test::StiBuilder b;
+    b.addSub(0, 4, {0, 0, 0, 0}, 0xFFFE, 0x8000);
+    b.addPage(2, 1, {3, 0});
+    const Bytes file = b.build();
+    StiImage image{};
+    ASSERT_TRUE(sti_parse(file.data(), file.size(), &image, nullptr, 0));
+    ASSERT_EQ(sprite_page_count(image), 2u);
+    const SpritePage empty = sprite_page(image, 0);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.x, -2);
+    EXPECT_EQ(empty.y, -32768);
+    const PagePlacement placed = page_placement(empty);
+    EXPECT_EQ(placed.width, 1u);
+    EXPECT_EQ(placed.height, 1u);
+    sti_free(&image);
+
+    const Bytes flat = sti_test::StiBuilder::uncompressed(3, 2, {1, 2, 3, 4, 5, 6}).build();
+    ASSERT_TRUE(sti_parse(flat.data(), flat.size(), &image, nullptr, 0));
+    ASSERT_EQ(sprite_page_count(image), 1u);
+    const SpritePage picture = sprite_page(image, 0);
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.height, 2);
+    EXPECT_EQ(picture.x, 0);
+    CBlock indices;
+    std::string error;
+    ASSERT_TRUE(decode_sprite_page(image, 0, &indices, &error)) << error;
+    EXPECT_EQ(Bytes(indices.get(), indices.get() + 6), (Bytes{1, 2, 3, 4, 5, 6}));
+    sti_free(&image);
+}
+
+TEST(SpritePages, ABadOrOversizedPageIsNamedInTheMessage) {
+    sti_test::StiBuilder b;
+    b.addPage(2, 1, {3, 0});
+    b.addSub(4, 1, {0x85, 0x00});
+    b.addSub(16385, 16384, {});
+    const Bytes file = b.build();
+    StiImage image{};
+    ASSERT_TRUE(sti_parse(file.data(), file.size(), &image, nullptr, 0));
+    CBlock indices;
+    std::string error;
+    EXPECT_FALSE(decode_sprite_page(image, 1, &indices, &error));
+    EXPECT_EQ(error, "Page 1: STI ETRLE row is wider than its sub-image.");
+    EXPECT_FALSE(decode_sprite_page(image, 2, &indices, &error));
+    EXPECT_EQ(error, "Page 2 is 16385 x 16384 pixels, more than this plug-in opens (268435456 pixels).");
+    EXPECT_FALSE(indices);
+    sti_free(&image);
+}
+
+}  // namespace
+}  // namespace gimp_sti

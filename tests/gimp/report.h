@@ -1,0 +1,136 @@
+// What the GIMP session left for the tests: its fixtures, GIMP's saves and
+// the lines gimp-console printed, read back once per test process, and the
+// codec's view of a file to compare them with.
+#ifndef STI_TESTS_GIMP_REPORT_H
+#define STI_TESTS_GIMP_REPORT_H
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus_files.h"
+#include "scenarios.h"
+#include "sti/sti.h"
+
+namespace gimp_test {
+
+using Bytes = std::vector<uint8_t>;
+using Fields = std::vector<std::string>;
+
+inline std::string fixture_path(const std::string& name) { return std::string(STI_GIMP_WORK) + "/fixtures/" + name; }
+inline std::string saved_path(const std::string& name) { return std::string(STI_GIMP_WORK) + "/saved/" + name; }
+
+inline Fields split(const std::string& text, char separator) {
+    Fields fields;
+    std::string field;
+    std::istringstream in(text);
+    while (std::getline(in, field, separator)) fields.push_back(field);
+    if (!text.empty() && text.back() == separator) fields.push_back("");
+    return fields;
+}
+
+// The session's report lines "sti|NAME|WHAT|values...", by name and what.
+class Report {
+public:
+    static const Report& get() {
+        static const Report report(std::string(STI_GIMP_WORK) + "/" + gimp_session::kOutputFile);
+        return report;
+    }
+
+    // Every line of `name` and `what`, as the fields after them.
+    std::vector<Fields> all(const std::string& name, const std::string& what) const {
+        auto it = lines_.find(name + "|" + what);
+        return it == lines_.end() ? std::vector<Fields>() : it->second;
+    }
+
+    // The one line of `name` and `what` (empty when there is none).
+    Fields one(const std::string& name, const std::string& what) const {
+        const std::vector<Fields> lines = all(name, what);
+        return lines.size() == 1 ? lines[0] : Fields();
+    }
+
+    const std::string& text() const { return text_; }
+
+private:
+    explicit Report(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        text_ = all.str();
+        const std::string prefix = "script-fu-Warning: sti|";
+        std::istringstream lines(text_);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            Fields f = split(line.substr(prefix.size()), '|');
+            if (f.size() < 2) continue;
+            const std::string key = f[0] + "|" + f[1];
+            lines_[key].push_back(Fields(f.begin() + 2, f.end()));
+        }
+    }
+
+    std::string text_;
+    std::map<std::string, std::vector<Fields>> lines_;
+};
+
+// A parsed file; released on scope exit.
+struct Parsed {
+    StiImage image{};
+    Bytes bytes;
+    bool ok = false;
+    std::string error;
+
+    explicit Parsed(const std::string& path) {
+        if (!sti_test::read_file(path, &bytes)) {
+            error = "cannot read " + path;
+            return;
+        }
+        char message[256] = "";
+        ok = sti_parse(bytes.data(), bytes.size(), &image, message, sizeof message) != 0;
+        if (!ok) error = message;
+    }
+    ~Parsed() { sti_free(&image); }
+    Parsed(const Parsed&) = delete;
+    Parsed& operator=(const Parsed&) = delete;
+
+    bool etrle() const { return (image.flags & (STI_RGB | STI_ETRLE)) == STI_ETRLE; }
+    uint32_t pages() const { return etrle() ? image.subImageCount : 1; }
+    // Width, height and signed offsets of page i.
+    uint16_t width(uint32_t i) const { return etrle() ? image.subImages[i].width : image.width; }
+    uint16_t height(uint32_t i) const { return etrle() ? image.subImages[i].height : image.height; }
+    int32_t x(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved1 : 0; }
+    int32_t y(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved2 : 0; }
+
+    // Page i's indices (empty for an empty page, or when it does not decode).
+    Bytes indices(uint32_t i) const {
+        Bytes out((size_t)width(i) * height(i)), mask(out.size());
+        if (out.empty()) return out;
+        const int decoded = etrle() ? sti_decode_sub(&image, i, out.data(), mask.data(), nullptr, 0)
+                                    : sti_decode_indexed(&image, out.data(), mask.data(), nullptr, 0);
+        return decoded ? out : Bytes();
+    }
+
+    Bytes palette() const { return Bytes(image.palette, image.palette + 768); }
+    Bytes appData() const { return Bytes(image.appData, image.appData + image.appDataSize); }
+};
+
+inline std::string hex(const uint8_t* bytes, size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
+
+}  // namespace gimp_test
+
+#endif

@@ -1,0 +1,228 @@
+// What the plug-in wrote when GIMP saved, read back through the codec.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "report.h"
+
+namespace gimp_test {
+namespace {
+
+using namespace gimp_session;
+
+// Header bytes no reader interprets: the save must give them back.
+bool is_kept_header_byte(size_t offset) {
+    return (offset >= 4 && offset <= 7) || (offset >= 12 && offset <= 15) || (offset >= 17 && offset <= 19) ||
+           (offset >= 30 && offset <= 43) || (offset >= 45 && offset <= 47) || offset >= 52;
+}
+
+// Pages, offsets, palette, application data and header size alike; the
+// header's uninterpreted bytes too.
+void expect_same_sprite(const Parsed& original, const Parsed& saved) {
+    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.etrle());
+    ASSERT_EQ(saved.pages(), original.pages());
+    for (uint32_t i = 0; i < original.pages(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_EQ(saved.width(i), original.width(i));
+        EXPECT_EQ(saved.height(i), original.height(i));
+        EXPECT_EQ(saved.x(i), original.x(i));
+        EXPECT_EQ(saved.y(i), original.y(i));
+        EXPECT_EQ(saved.indices(i), original.indices(i));
+    }
+    EXPECT_EQ(saved.palette(), original.palette());
+    EXPECT_EQ(saved.appData(), original.appData());
+    EXPECT_EQ(saved.image.width, original.image.width);
+    EXPECT_EQ(saved.image.height, original.image.height);
+    for (size_t i = 0; i < STI_HEADER_SIZE; ++i) {
+        if (is_kept_header_byte(i)) {
+            EXPECT_EQ(saved.bytes[i], original.bytes[i]) << "header byte " << i;
+        }
+    }
+    EXPECT_EQ(saved.bytes[16] & 0xC3, original.bytes[16] & 0xC3) << "flag bits";
+}
+
+// Whether the file is laid out as the writer lays it out: every stream the
+// encoder's output for its page, back to back in table order, and nothing
+// after the application data.
+bool is_canonical(const Parsed& file) {
+    if (!file.etrle()) return false;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < file.pages(); ++i) {
+        const StiSubImage& e = file.image.subImages[i];
+        const Bytes indices = file.indices(i);
+        uint8_t* stream = nullptr;
+        uint32_t length = 0;
+        if (!sti_encode_page(indices.empty() ? nullptr : indices.data(), e.width, e.height, &stream, &length,
+                             nullptr, 0))
+            return false;
+        const bool same = e.dataOffset == offset && e.dataLength == length &&
+                          std::equal(stream, stream + length, file.image.pixelData + e.dataOffset);
+        free(stream);
+        if (!same) return false;
+        offset += length;
+    }
+    const uint64_t end = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16ull * file.pages() + file.image.pixelDataSize +
+                         file.image.appDataSize;
+    return offset == file.image.pixelDataSize && end == file.bytes.size();
+}
+
+void expect_saved_unchanged(const std::string& name, const std::string& original, const std::string& saved) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Report::get().one(name, "save"), (Fields{"ok"}));
+    Parsed before(original), after(saved);
+    ASSERT_TRUE(before.ok) << before.error;
+    expect_same_sprite(before, after);
+    if (is_canonical(before)) {
+        EXPECT_TRUE(after.bytes == before.bytes) << "not byte for byte";
+    }
+}
+
+TEST(GimpSave, AnUnchangedSpriteComesBackByteForByte) {
+    for (const char* name : {kSprite, kUnique, kBall}) {
+        Parsed file(fixture_path(name));
+        ASSERT_TRUE(is_canonical(file)) << name;
+        expect_saved_unchanged(name, fixture_path(name), saved_path(name));
+    }
+}
+
+TEST(GimpSave, AnUncompressedPictureIsSavedAsOneEtrlePage) {
+    expect_saved_unchanged(kFlat, fixture_path(kFlat), saved_path(kFlat));
+}
+
+TEST(GimpSave, RealFilesComeBackWithEverythingAndByteForByteWhereTheirStreamsAreCanonical) {
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
+    int canonical = 0;
+    for (const std::string& path : files) {
+        Parsed file(path);
+        if (!file.ok || (file.image.flags & STI_RGB)) continue;
+        canonical += is_canonical(file);
+        const std::string name = sti_test::file_name(path);
+        expect_saved_unchanged("corpus/" + name, path, saved_path(name));
+    }
+    EXPECT_GT(canonical, 0);
+}
+
+TEST(GimpSave, AMovedLayerChangesOnlyItsPagesOffsets) {
+    Parsed before(fixture_path(kSprite)), after(saved_path(kMoved));
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.x(2), before.x(2) + kMoveX);
+    EXPECT_EQ(after.y(2), before.y(2) + kMoveY);
+    // Everything else byte for byte: only entry 2's two preserved fields move.
+    const size_t fields = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16 * 2 + 8;
+    Bytes expected = before.bytes;
+    std::copy(after.bytes.begin() + fields, after.bytes.begin() + fields + 4, expected.begin() + fields);
+    EXPECT_TRUE(after.bytes == expected);
+}
+
+TEST(GimpSave, TheOriginFollowsItsGuidesWhenTheCanvasGrowsAndTheParasiteWithoutThem) {
+    Parsed sprite(fixture_path(kSprite));
+    int64_t left = 0, top = 0;
+    for (uint32_t i = 0; i < sprite.pages(); ++i) {
+        left = std::min<int64_t>(left, sprite.x(i));
+        top = std::min<int64_t>(top, sprite.y(i));
+    }
+    const Fields guides = Report::get().one(kResized, "guides");
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_NE(guides[0].find("v" + std::to_string(-left + kResizeShiftX)), std::string::npos) << guides[0];
+    EXPECT_NE(guides[0].find("h" + std::to_string(-top + kResizeShiftY)), std::string::npos) << guides[0];
+    for (const char* name : {kResized, kNoGuides, kExtraGuides}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Report::get().one(name, "save"), (Fields{"ok"}));
+        Parsed saved(saved_path(name));
+        EXPECT_TRUE(saved.bytes == sprite.bytes);
+    }
+}
+
+TEST(GimpSave, AnOpaqueEntryZeroPixelTakesTheLowestEntryOfItsColour) {
+    EXPECT_EQ(Report::get().one(kPaintShared, "save"), (Fields{"ok"}));
+    Parsed before(fixture_path(kSprite)), after(saved_path(kPaintShared));
+    ASSERT_TRUE(after.ok) << after.error;
+    Bytes expected = before.indices(0);
+    expected[(size_t)kPaintY * before.width(0) + kPaintX] = kSharedEntry;
+    EXPECT_EQ(after.indices(0), expected);
+    for (uint32_t i = 1; i < before.pages(); ++i) EXPECT_EQ(after.indices(i), before.indices(i)) << "page " << i;
+}
+
+// A refused save names what is wrong and leaves no file, whole or partial.
+void expect_refused(const std::string& name, const std::vector<std::string>& parts) {
+    SCOPED_TRACE(name);
+    const Fields save = Report::get().one(name, "save");
+    ASSERT_EQ(save.size(), 2u);
+    EXPECT_EQ(save[0], "error");
+    for (const std::string& part : parts) EXPECT_NE(save[1].find(part), std::string::npos) << save[1];
+    EXPECT_FALSE(file_exists(saved_path(name)));
+    EXPECT_FALSE(file_exists(saved_path(name) + ".partial"));
+}
+
+TEST(GimpSave, AnOpaqueEntryZeroPixelWithoutAnotherEntryOfItsColourIsRefusedByLayerPlaceAndColour) {
+    Parsed unique(fixture_path(kUnique));
+    char colour[8];
+    snprintf(colour, sizeof colour, "#%02X%02X%02X", unique.image.palette[0], unique.image.palette[1],
+             unique.image.palette[2]);
+    expect_refused(kPaintUnique, {std::string("Layer \"") + kPaintLayer + "\"",
+                                  "x " + std::to_string(kPaintX) + ", y " + std::to_string(kPaintY), colour});
+}
+
+TEST(GimpSave, AColourMapOf255OrFewerEntriesIsShiftedUpBehindTransparentBlack) {
+    EXPECT_EQ(Report::get().one(kSmallMap, "save"), (Fields{"ok"}));
+    Parsed saved(saved_path(kSmallMap));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_EQ(saved.pages(), 1u);
+    // Entry 0 black, then the image's red, green and blue; alpha 100 is
+    // transparent, 128 opaque; no guides or parasite: offsets from the corner.
+    Bytes palette(768, 0);
+    const uint8_t colours[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    std::copy(colours, colours + sizeof colours, palette.begin());
+    EXPECT_EQ(saved.palette(), palette);
+    EXPECT_EQ(saved.indices(0), (Bytes{1, 3, 0, 2, 2, 0, 0, 0}));
+    EXPECT_EQ(saved.x(0), 1);
+    EXPECT_EQ(saved.y(0), 1);
+    EXPECT_EQ(saved.image.width, 6);
+    EXPECT_EQ(saved.image.height, 4);
+    EXPECT_EQ(saved.image.appDataSize, 0u);
+}
+
+TEST(GimpSave, ALayerWiderThanAPageCanBeIsRefused) {
+    expect_refused(kWideLayer, {"Layer \"Wide\" is 65536 x 1 pixels, larger than an STI page can be (65535 x 65535)."});
+}
+
+TEST(GimpSave, ANewRgbImageIsRefusedWithoutGimpsExportStep) {
+    expect_refused(kRgbSave, {"STI holds indexed images", "Image > Mode > Indexed"});
+}
+
+TEST(GimpSave, A16BitFileComesBackAs16BitByteForByte) {
+    std::vector<std::pair<std::string, std::string>> files = {{kRgb16, fixture_path(kRgb16)}};
+    for (const std::string& path : sti_test::corpus_files(STI_CORPUS_DIR)) {
+        Parsed file(path);
+        if (file.ok && (file.image.flags & STI_RGB)) files.push_back({"corpus/" + sti_test::file_name(path), path});
+    }
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        EXPECT_EQ(Report::get().one(f.first, "save"), (Fields{"ok"}));
+        Parsed before(f.second), after(saved_path(sti_test::file_name(f.second)));
+        ASSERT_TRUE(after.ok) << after.error;
+        EXPECT_TRUE(after.bytes == before.bytes);
+    }
+}
+
+TEST(GimpSave, A16BitPictureConvertedToIndexedInGimpIsStillSavedAs16Bit) {
+    EXPECT_EQ(Report::get().one(kIndexedRgb16, "save"), (Fields{"ok"}));
+    Parsed before(fixture_path(kRgb16)), after(saved_path(kIndexedRgb16));
+    EXPECT_TRUE(after.bytes == before.bytes);
+}
+
+TEST(GimpSave, APaintedPixelOfA16BitPictureTakesItsRounded565Value) {
+    EXPECT_EQ(Report::get().one(kPaintRgb16, "save"), (Fields{"ok"}));
+    Parsed before(fixture_path(kRgb16)), after(saved_path(kPaintRgb16));
+    ASSERT_TRUE(after.ok) << after.error;
+    Bytes expected = before.bytes;
+    const size_t at = STI_HEADER_SIZE + 2 * ((size_t)kPaintY * before.image.width + kPaintX);
+    const uint16_t value = sti_pack_rgb565(kPaintRgb[0], kPaintRgb[1], kPaintRgb[2]);
+    expected[at] = (uint8_t)value;
+    expected[at + 1] = (uint8_t)(value >> 8);
+    EXPECT_TRUE(after.bytes == expected);
+}
+
+}  // namespace
+}  // namespace gimp_test
