@@ -49,6 +49,12 @@ int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t**
     *places = nullptr;
     *sum = 0;
     if (count == 0) return 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (streams[i].data == nullptr && streams[i].length != 0) {
+            seterr(error, capacity, STI_MSG_MISSING);
+            return 0;
+        }
+    }
     uint64_t* placed = (uint64_t*)sti_alloc((uint64_t)sizeof(uint64_t) * count, error, capacity);
     if (placed == nullptr) return 0;
     if (!find_first_users(streams, count, placed, error, capacity)) {

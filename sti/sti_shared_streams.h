@@ -14,8 +14,9 @@
 // stream, in *places (a malloc'd array of count offsets; null for 0):
 // streams with the same data pointer and length share the place of the
 // first of them, the others follow one another in array order. *sum is the
-// bytes the distinct streams take. 0 with "Out of memory." when memory is
-// short.
+// bytes the distinct streams take. 0 with "Missing palette or pixel data."
+// when a stream has a length but no bytes, and with "Out of memory." when
+// memory is short.
 int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t** places, uint64_t* sum,
                       char* error, size_t capacity);
 

@@ -14,7 +14,8 @@ namespace {
 const uint32_t kMaxKept = STI_MAX_SUBIMAGES - 1;
 
 // Validates everything about the input that does not depend on the encoded
-// page.
+// page, but for the kept streams' bytes, which are checked where they are
+// placed.
 int check_input(const StiWriteInput* in, char* error, size_t capacity) {
     if (in == nullptr) {
         seterr(error, capacity, STI_MSG_MISSING);
@@ -33,11 +34,6 @@ int check_input(const StiWriteInput* in, char* error, size_t capacity) {
     }
     if (in->keptCount > kMaxKept) {
         seterr(error, capacity, STI_MSG_TOO_MANY);
-        return 0;
-    }
-    uint64_t ignored = 0;
-    if (!sti_sum_streams(in->kept, in->keptCount, &ignored)) {
-        seterr(error, capacity, STI_MSG_MISSING);
         return 0;
     }
     return 1;
