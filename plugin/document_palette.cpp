@@ -33,19 +33,20 @@ bool Refine(const ColourCounts& counts, const uint8_t* cut, uint8_t* palette, ui
     return refinement != Refinement::noMemory;
 }
 
-// The cut and its refinement over the picture's colours; on success `known`
-// holds the set and, by rank, each colour's index over the final palette.
+// The picture's distinct colours and their counts, the cut over them and
+// its refinement; on success `known` holds the set and, by rank, each
+// colour's index over the final palette.
 PaletteMaker CutAndRefine(const uint8_t* rgb, const uint8_t* mask, size_t count, RgbLayout layout,
                           uint8_t* palette, ColourIndices* known) {
-    uint8_t cut[768];
-    if (!MedianCut(rgb, mask, count, cut, layout)) return PaletteMaker::noMemory;
     if (!BuildColourSet(rgb, mask, count, layout, &known->set)) return PaletteMaker::noMemory;
     ColourCounts counts;
     if (!CountColours(known->set, rgb, mask, count, layout, &counts)) return PaletteMaker::noMemory;
     known->byRank = (uint8_t*)malloc(counts.size != 0 ? counts.size : 1);
-    uint8_t refined[768];
+    uint8_t cut[768], refined[768];
     bool changed = false;
-    const bool ok = known->byRank != nullptr && Refine(counts, cut, refined, known->byRank, &changed);
+    const bool ok = known->byRank != nullptr &&
+                    MedianCutOfColours(counts.colours, counts.counts, counts.size, cut) &&
+                    Refine(counts, cut, refined, known->byRank, &changed);
     FreeColourCounts(&counts);
     if (!ok) return PaletteMaker::noMemory;
     memcpy(palette, refined, 768);

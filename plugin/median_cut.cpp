@@ -148,6 +148,27 @@ void WriteAverages(uint8_t* palette, const Box* boxes, int boxCount, const int* 
     }
 }
 
+// Cuts the filled histogram into boxes and writes their averages.
+void CutHistogram(CutMemory& memory, uint8_t* palette) {
+    int binCount = 0;
+    for (int c = 0; c < kBinCount; ++c) {
+        if (memory.bins[c].count != 0) memory.binList[binCount++] = c;
+    }
+    memset(palette, 0, 768);
+    if (binCount == 0) return;
+
+    int* scratch = memory.binList + kBinCount;
+    int boxCount = SplitBoxes(memory.boxes, memory.binList, scratch, memory.bins, binCount);
+    WriteAverages(palette, memory.boxes, boxCount, memory.binList, memory.bins);
+}
+
+bool AllocateCutMemory(CutMemory& memory) {
+    memory.bins = (Bin*)calloc(kBinCount, sizeof(Bin));
+    memory.binList = (int*)malloc(2 * (size_t)kBinCount * sizeof(int));
+    memory.boxes = (Box*)calloc(kMaxBoxes + 1, sizeof(Box));
+    return memory.bins != nullptr && memory.binList != nullptr && memory.boxes != nullptr;
+}
+
 }  // namespace
 
 void BoxBounds(Box& box, const int* binList, const Bin* bins) {
@@ -169,22 +190,17 @@ void BoxBounds(Box& box, const int* binList, const Bin* bins) {
 
 bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette, RgbLayout layout) {
     CutMemory memory;
-    memory.bins = (Bin*)calloc(kBinCount, sizeof(Bin));
-    memory.binList = (int*)malloc(2 * (size_t)kBinCount * sizeof(int));
-    memory.boxes = (Box*)calloc(kMaxBoxes + 1, sizeof(Box));
-    if (memory.bins == nullptr || memory.binList == nullptr || memory.boxes == nullptr) return false;
-
+    if (!AllocateCutMemory(memory)) return false;
     FillHistogram(memory.bins, rgb, layout, mask, count);
-    int binCount = 0;
-    for (int c = 0; c < kBinCount; ++c) {
-        if (memory.bins[c].count != 0) memory.binList[binCount++] = c;
-    }
-    memset(palette, 0, 768);
-    if (binCount == 0) return true;
+    CutHistogram(memory, palette);
+    return true;
+}
 
-    int* scratch = memory.binList + kBinCount;
-    int boxCount = SplitBoxes(memory.boxes, memory.binList, scratch, memory.bins, binCount);
-    WriteAverages(palette, memory.boxes, boxCount, memory.binList, memory.bins);
+bool MedianCutOfColours(const uint32_t* colours, const uint32_t* counts, size_t size, uint8_t* palette) {
+    CutMemory memory;
+    if (!AllocateCutMemory(memory)) return false;
+    for (size_t i = 0; i < size; ++i) AddPixels(memory.bins, colours[i], counts[i]);
+    CutHistogram(memory, palette);
     return true;
 }
 

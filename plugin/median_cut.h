@@ -70,6 +70,11 @@ void BoxBounds(Box& box, const int* binList, const Bin* bins);
 bool MedianCut(const uint8_t* rgb, const uint8_t* mask, size_t count, uint8_t* palette,
                RgbLayout layout = kInterleavedRgb);
 
+// The same palette from a picture's distinct colours (R << 16 | G << 8 | B)
+// and their pixel counts instead of its pixels: the histogram sums are the
+// same, gathered in one step per colour rather than per pixel.
+bool MedianCutOfColours(const uint32_t* colours, const uint32_t* counts, size_t size, uint8_t* palette);
+
 // Exact-colour lookup over palette entries 1..255: open addressing with
 // linear probing, keys R << 16 | G << 8 | B, -1 for an empty slot. With at
 // most 255 keys in 512 slots it never fills. Where entries share a colour

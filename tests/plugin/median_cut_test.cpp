@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -34,6 +35,23 @@ struct Colour {
 std::vector<uint8_t> Cut(const Pixels& pixels) {
     std::vector<uint8_t> palette(768, 0xAB);  // every entry must be overwritten
     EXPECT_TRUE(MedianCut(pixels.rgb.data(), pixels.mask.data(), pixels.Count(), palette.data()));
+    return palette;
+}
+
+// The cut through the opaque pixels' distinct colours and counts.
+std::vector<uint8_t> CutOfColours(const Pixels& pixels) {
+    std::map<uint32_t, uint32_t> counted;
+    for (size_t i = 0; i < pixels.Count(); ++i) {
+        const uint8_t* p = &pixels.rgb[3 * i];
+        if (pixels.mask[i] != 0) counted[(uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]] += 1;
+    }
+    std::vector<uint32_t> colours, counts;
+    for (const auto& [colour, count] : counted) {
+        colours.push_back(colour);
+        counts.push_back(count);
+    }
+    std::vector<uint8_t> palette(768, 0xAB);
+    EXPECT_TRUE(MedianCutOfColours(colours.data(), counts.data(), colours.size(), palette.data()));
     return palette;
 }
 
@@ -201,7 +219,7 @@ TEST(MedianCut, EveryFiveBitColourGives255Boxes) {
     }
 }
 
-TEST(MedianCut, MatchesInsertionSortReferenceOnRandomPictures) {
+TEST(MedianCut, PixelsAndColourCountsMatchAnInsertionSortReference) {
     std::mt19937 random(12345);
     for (int round = 0; round < 40; ++round) {
         Pixels pixels;
@@ -215,7 +233,9 @@ TEST(MedianCut, MatchesInsertionSortReferenceOnRandomPictures) {
             pixels.Add(r, g, b, 1 + (int)(random() % 3), (uint8_t)(random() % 8 == 0 ? 0 : 1 + random() % 255));
         }
         SCOPED_TRACE(round);
-        EXPECT_EQ(Cut(pixels), ReferenceCut(pixels));
+        const std::vector<uint8_t> reference = ReferenceCut(pixels);
+        EXPECT_EQ(Cut(pixels), reference);
+        EXPECT_EQ(CutOfColours(pixels), reference);
     }
 }
 

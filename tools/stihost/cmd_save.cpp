@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "page_check.h"
@@ -94,12 +95,12 @@ int CommandSave(Host& host, int argc, char** argv) {
     }
     PngImage png;
     std::string error;
-    if (!LoadPng(arguments.input, &png, &error)) {
+    if (!LoadPng(arguments.input, &png, &error, PngLayout::planes)) {
         fprintf(stderr, "stihost: %s\n", error.c_str());
         return exitHostFailure;
     }
     // A picture that does not fit the mode is the input's fault.
-    if (!DocumentFromPng(png, arguments.mode, arguments.transparentIndex, &host.document, &error)) {
+    if (!DocumentFromPng(std::move(png), arguments.mode, arguments.transparentIndex, &host.document, &error)) {
         fprintf(stderr, "stihost: cannot save %s as %s: %s\n", arguments.input, arguments.output, error.c_str());
         return exitRefused;
     }
@@ -110,7 +111,8 @@ int CommandSave(Host& host, int argc, char** argv) {
         fprintf(stderr, "stihost: cannot save %s: %s\n", arguments.output, error.c_str());
         return failed == -1 ? exitHostFailure : exitRefused;
     }
-    printf("saved %s: %d x %d from %s\n", arguments.output, png.width, png.height, arguments.input);
+    printf("saved %s: %d x %d from %s\n", arguments.output, host.document.width, host.document.height,
+           arguments.input);
     return exitOk;
 }
 

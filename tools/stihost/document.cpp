@@ -1,6 +1,8 @@
 // The in-memory document the host holds.
 #include "document.h"
 
+#include <utility>
+
 bool Document::Reset(int16_t newMode, int16_t newDepth, int16_t newPlanes, int32_t newWidth, int32_t newHeight) {
     if (newWidth < 0 || newHeight < 0 || newPlanes < 0 || (newDepth != 8 && newDepth != 16)) return false;
     uint64_t bytes = (uint64_t)newWidth * (uint64_t)newHeight * (uint64_t)newPlanes * (newDepth == 16 ? 2u : 1u);
@@ -11,6 +13,20 @@ bool Document::Reset(int16_t newMode, int16_t newDepth, int16_t newPlanes, int32
     width = newWidth;
     height = newHeight;
     pixels.assign((size_t)bytes, 0);
+    return true;
+}
+
+bool Document::Adopt(int16_t newMode, int16_t newPlanes, int32_t newWidth, int32_t newHeight,
+                     std::vector<uint8_t>&& samples) {
+    if (newWidth < 0 || newHeight < 0 || newPlanes < 0) return false;
+    const uint64_t bytes = (uint64_t)newWidth * (uint64_t)newHeight * (uint64_t)newPlanes;
+    if (bytes > ((uint64_t)1 << 32) || bytes != samples.size()) return false;
+    mode = newMode;
+    depth = 8;
+    planes = newPlanes;
+    width = newWidth;
+    height = newHeight;
+    pixels = std::move(samples);
     return true;
 }
 

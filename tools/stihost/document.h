@@ -31,6 +31,11 @@ struct Document {
     // Sets the shape and zero-fills the pixels; false when it is not a shape
     // the host can hold (negative, or more than 4 GiB of samples).
     bool Reset(int16_t newMode, int16_t newDepth, int16_t newPlanes, int32_t newWidth, int32_t newHeight);
+    // Sets an 8-bit shape and takes `samples` (exactly its planes) as the
+    // pixels; false, leaving both as they were, when the sizes differ or
+    // the shape is not one Reset takes.
+    bool Adopt(int16_t newMode, int16_t newPlanes, int32_t newWidth, int32_t newHeight,
+               std::vector<uint8_t>&& samples);
     uint8_t* Sample(int plane, int32_t row, int32_t column);
     // Pixels as interleaved 8-bit samples (plane values side by side).
     std::vector<uint8_t> Interleaved() const;

@@ -9,15 +9,25 @@
 #include <string>
 #include <vector>
 
-// PNG pictures: 8-bit samples, interleaved, 1 to 4 channels (gray, gray
-// and alpha, RGB, RGBA). Read through stb.
+// How a picture's samples lie: side by side per pixel (R, G, B, R, ...), or
+// one plane per channel (every R, then every G, ...) as a document holds
+// them.
+enum class PngLayout { interleaved, planes };
+
+// PNG pictures: 8-bit samples, 1 to 4 channels (gray, gray and alpha, RGB,
+// RGBA).
 struct PngImage {
     int width = 0;
     int height = 0;
     int channels = 0;
+    PngLayout layout = PngLayout::interleaved;
     std::vector<uint8_t> samples;
 };
-bool LoadPng(const std::string& path, PngImage* image, std::string* error);
+bool LoadPng(const std::string& path, PngImage* image, std::string* error,
+             PngLayout layout = PngLayout::interleaved);
+// Rearranges an interleaved picture into planes.
+void SplitIntoPlanes(PngImage* image);
+// Writes an interleaved picture.
 bool SavePng(const std::string& path, const PngImage& image, std::string* error);
 
 // Fills row `y` (width x channels samples) of a PNG being written.

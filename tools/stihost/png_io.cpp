@@ -1,12 +1,13 @@
-// Reading PNG files through stb (png_read_*.cpp say when), and writing a
-// whole picture through the row writer of this build (png_write_*.cpp).
+// Reading PNG files through stb (png_read_*.cpp say when), the split of a
+// picture into planes, and writing a whole picture through the row writer
+// of this build (png_write_*.cpp).
 #include <stb_image.h>
 #include <string.h>
 
 #include "png_files.h"
 #include "png_read.h"
 
-bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error) {
+bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
     int width = 0, height = 0, channels = 0;
     unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
     if (samples == nullptr) {
@@ -17,13 +18,27 @@ bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error
     image->width = width;
     image->height = height;
     image->channels = channels;
+    image->layout = PngLayout::interleaved;
     image->samples.assign(samples, samples + (size_t)width * height * channels);
     stbi_image_free(samples);
+    if (layout == PngLayout::planes) SplitIntoPlanes(image);
     return true;
 }
 
+void SplitIntoPlanes(PngImage* image) {
+    if (image->layout == PngLayout::planes) return;
+    const size_t count = (size_t)image->width * (size_t)image->height;
+    const size_t channels = (size_t)image->channels;
+    std::vector<uint8_t> planes(image->samples.size());
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t i = 0; i < count; ++i) planes[c * count + i] = image->samples[i * channels + c];
+    image->samples.swap(planes);
+    image->layout = PngLayout::planes;
+}
+
 bool SavePng(const std::string& path, const PngImage& image, std::string* error) {
-    if (image.width <= 0 || image.height <= 0 || image.channels < 1 || image.channels > 4 ||
+    if (image.layout != PngLayout::interleaved || image.width <= 0 || image.height <= 0 || image.channels < 1 ||
+        image.channels > 4 ||
         image.samples.size() != (size_t)image.width * image.height * image.channels) {
         *error = "cannot write PNG " + path + ": empty or inconsistent image";
         return false;

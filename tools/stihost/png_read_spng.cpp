@@ -2,9 +2,12 @@
 // grey and alpha, RGB or RGBA file without a tRNS chunk, the common case, is
 // inflated straight into the picture's samples, exactly as stored (what stb
 // gives too), at about twice stb's speed and without a second copy of the
-// picture. Every other kind of PNG goes through stb.
+// picture; asked for planes, its rows go straight into them. Every other
+// kind of PNG goes through stb.
 #include <spng.h>
 #include <stdio.h>
+
+#include <vector>
 
 #include "png_files.h"
 #include "png_read.h"
@@ -25,7 +28,34 @@ int StoredChannels(const spng_ihdr& ihdr) {
 
 enum class Outcome { read, notTaken, failed };
 
-Outcome Decode(spng_ctx* ctx, FILE* file, PngImage* image, int* status) {
+// Decodes row by row, each row's samples going straight to their planes:
+// no interleaved copy of the picture is ever held.
+int DecodeIntoPlanes(spng_ctx* ctx, const spng_ihdr& ihdr, int channels, PngImage* image) {
+    const size_t width = ihdr.width, count = width * ihdr.height;
+    std::vector<uint8_t> row(width * (size_t)channels);
+    image->samples.resize(count * (size_t)channels);  // a shortage throws, as stb's copy did
+    int status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    for (size_t y = 0; status == 0 && y < ihdr.height; ++y) {
+        status = spng_decode_row(ctx, row.data(), row.size());
+        if (status == SPNG_EOI && y + 1 == ihdr.height) status = 0;  // the last row says the image ended
+        uint8_t* at = image->samples.data() + y * width;
+        for (int c = 0; c < channels; ++c, at += count)
+            for (size_t x = 0; x < width; ++x) at[x] = row[x * (size_t)channels + (size_t)c];
+    }
+    image->layout = PngLayout::planes;
+    return status;
+}
+
+int DecodeInterleaved(spng_ctx* ctx, PngImage* image) {
+    size_t size = 0;
+    int status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    if (status != 0) return status;
+    image->samples.resize(size);  // a shortage throws, as stb's copy did
+    image->layout = PngLayout::interleaved;
+    return spng_decode_image(ctx, image->samples.data(), size, SPNG_FMT_PNG, 0);
+}
+
+Outcome Decode(spng_ctx* ctx, FILE* file, PngLayout layout, PngImage* image, int* status) {
     spng_ihdr ihdr;
     spng_trns trns;
     *status = spng_set_png_file(ctx, file);
@@ -33,23 +63,24 @@ Outcome Decode(spng_ctx* ctx, FILE* file, PngImage* image, int* status) {
     if (*status != 0) return Outcome::notTaken;  // stb says what is wrong
     const int channels = StoredChannels(ihdr);
     if (channels == 0 || spng_get_trns(ctx, &trns) != SPNG_ECHUNKAVAIL) return Outcome::notTaken;
-    size_t size = 0;
-    *status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
-    if (*status != 0) return Outcome::notTaken;
-    image->samples.resize(size);  // a shortage throws, as stb's copy did
-    *status = spng_decode_image(ctx, image->samples.data(), size, SPNG_FMT_PNG, 0);
-    if (*status != 0) return Outcome::failed;
     image->width = (int)ihdr.width;
     image->height = (int)ihdr.height;
     image->channels = channels;
+    // Interlaced rows come pass by pass: those are split after the decode.
+    if (layout == PngLayout::planes && ihdr.interlace_method == 0)
+        *status = DecodeIntoPlanes(ctx, ihdr, channels, image);
+    else
+        *status = DecodeInterleaved(ctx, image);
+    if (*status != 0) return Outcome::failed;
+    if (layout == PngLayout::planes) SplitIntoPlanes(image);
     return Outcome::read;
 }
 
 }  // namespace
 
-bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
+bool LoadPng(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return LoadPngWithStb(path, image, error);
+    if (file == nullptr) return LoadPngWithStb(path, image, error, layout);
     spng_ctx* ctx = spng_ctx_new(0);
     int status = SPNG_EMEM;
     Outcome outcome = Outcome::failed;
@@ -57,13 +88,13 @@ bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
         // A damaged or huge file fails here rather than exhausting memory:
         // libspng's own limits stay (chunk sizes), the picture's is 30000
         // x 30000 x 4 bytes at most as the save checks it.
-        outcome = Decode(ctx, file, image, &status);
+        outcome = Decode(ctx, file, layout, image, &status);
     }
     spng_ctx_free(ctx);
     fclose(file);
     if (outcome == Outcome::read) return true;
     image->samples.clear();
-    if (outcome == Outcome::notTaken) return LoadPngWithStb(path, image, error);
+    if (outcome == Outcome::notTaken) return LoadPngWithStb(path, image, error, layout);
     *error = "cannot read PNG " + path + ": " + spng_strerror(status);
     return false;
 }

@@ -2,6 +2,6 @@
 #include "png_files.h"
 #include "png_read.h"
 
-bool LoadPng(const std::string& path, PngImage* image, std::string* error) {
-    return LoadPngWithStb(path, image, error);
+bool LoadPng(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
+    return LoadPngWithStb(path, image, error, layout);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "open_sequence.h"
@@ -15,16 +16,20 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
-// Pixel i of the PNG as R, G, B, A whatever its channel count.
+// Pixel i of the PNG as R, G, B, A whatever its channel count and layout.
 Rgba PixelAt(const PngImage& png, size_t i) {
-    const uint8_t* s = png.samples.data() + i * (size_t)png.channels;
+    const bool planes = png.layout == PngLayout::planes;
+    const size_t step = planes ? (size_t)png.width * (size_t)png.height : 1;
+    const uint8_t* s = png.samples.data() + (planes ? i : i * (size_t)png.channels);
     switch (png.channels) {
         case 1: return Rgba{s[0], s[0], s[0], 255};
-        case 2: return Rgba{s[0], s[0], s[0], s[1]};
-        case 3: return Rgba{s[0], s[1], s[2], 255};
-        default: return Rgba{s[0], s[1], s[2], s[3]};
+        case 2: return Rgba{s[0], s[0], s[0], s[step]};
+        case 3: return Rgba{s[0], s[step], s[2 * step], 255};
+        default: return Rgba{s[0], s[step], s[2 * step], s[3 * step]};
     }
 }
+
+bool HasAlpha(const PngImage& png) { return png.channels == 2 || png.channels == 4; }
 
 bool CheckPng(const PngImage& png, std::string* error) {
     if (png.channels < 1 || png.channels > 4 || png.width < 1 || png.height < 1 ||
@@ -40,8 +45,9 @@ bool CheckPng(const PngImage& png, std::string* error) {
 }
 
 // Planes from the PNG: `colourPlanes` (3 for R, G, B; 1 for the luminance),
-// then the alpha as the transparency plane.
+// then, when the document has one, the alpha as the transparency plane.
 void FillColourPlanes(const PngImage& png, int colourPlanes, Document* document) {
+    const bool alphaPlane = document->planes > colourPlanes;
     size_t count = (size_t)png.width * (size_t)png.height;
     uint8_t* alpha = document->pixels.data() + (size_t)colourPlanes * count;
     for (size_t i = 0; i < count; ++i) {
@@ -53,7 +59,7 @@ void FillColourPlanes(const PngImage& png, int colourPlanes, Document* document)
         } else {
             document->pixels[i] = (uint8_t)((77 * p.r + 150 * p.g + 29 * p.b + 128) >> 8);
         }
-        alpha[i] = p.a;
+        if (alphaPlane) alpha[i] = p.a;
     }
 }
 
@@ -110,20 +116,31 @@ bool ParseSaveMode(const std::string& text, SaveMode* mode) {
     return true;
 }
 
-bool DocumentFromPng(const PngImage& png, SaveMode mode, int32_t transparentIndex, Document* document,
+bool DocumentFromPng(PngImage&& png, SaveMode mode, int32_t transparentIndex, Document* document,
                      std::string* error) {
     if (!CheckPng(png, error)) return false;
     *document = Document();
     if (mode == SaveMode::indexed) return IndexedFromPng(png, transparentIndex, document, error);
-    bool rgb = mode == SaveMode::rgb;
-    int colourPlanes = rgb ? 3 : 1;
-    if (!document->Reset(rgb ? plugInModeRGBColor : plugInModeGrayScale, 8, (int16_t)(colourPlanes + 1), png.width,
-                         png.height)) {
-        *error = "the document is too large for the host";
-        return false;
+    const bool rgb = mode == SaveMode::rgb;
+    const int colourPlanes = rgb ? 3 : 1;
+    const int16_t docMode = rgb ? plugInModeRGBColor : plugInModeGrayScale;
+    const int16_t planes = (int16_t)(colourPlanes + (HasAlpha(png) ? 1 : 0));
+    // Planes that already are the document's (R, G, B or grey, then any
+    // alpha) become it without a copy.
+    const bool samePlanes = png.layout == PngLayout::planes && (rgb ? png.channels >= 3 : png.channels <= 2);
+    if (samePlanes) {
+        if (!document->Adopt(docMode, planes, png.width, png.height, std::move(png.samples))) {
+            *error = "the document is too large for the host";
+            return false;
+        }
+    } else {
+        if (!document->Reset(docMode, 8, planes, png.width, png.height)) {
+            *error = "the document is too large for the host";
+            return false;
+        }
+        FillColourPlanes(png, colourPlanes, document);
     }
-    document->transparencyPlane = colourPlanes;
-    FillColourPlanes(png, colourPlanes, document);
+    document->transparencyPlane = HasAlpha(png) ? colourPlanes : -1;
     return true;
 }
 

@@ -15,8 +15,10 @@ enum class SaveMode { rgb, gray, indexed };
 // "rgb", "gray" or "indexed"; false for anything else.
 bool ParseSaveMode(const std::string& text, SaveMode* mode);
 
-// The document the editor would hold for `png` in `mode`. Transparency is
-// alpha 0; any other alpha is opaque.
+// The document the editor would hold for `png` in `mode`, taking the PNG's
+// samples when they are laid out as its planes. Transparency is alpha 0;
+// any other alpha is opaque. A PNG without alpha gives a document without
+// a transparency plane, as the editor's flattened picture has none.
 //   rgb:     planes R, G, B and the alpha as transparency plane 3.
 //   gray:    the luminance (77 R + 150 G + 29 B + 128) >> 8, and the alpha
 //            as transparency plane 1.
@@ -26,7 +28,7 @@ bool ParseSaveMode(const std::string& text, SaveMode* mode);
 //            `transparentIndex`. The document always names its transparent
 //            index, so no opaque colour ends up as the file's index 0.
 // False, with a message, when the PNG does not fit the mode.
-bool DocumentFromPng(const PngImage& png, SaveMode mode, int32_t transparentIndex, Document* document,
+bool DocumentFromPng(PngImage&& png, SaveMode mode, int32_t transparentIndex, Document* document,
                      std::string* error);
 
 // Puts `png` into an RGB document with transparency plane 3 (as an opened
