@@ -57,17 +57,54 @@ void MeasureMoves(const uint8_t* before, const uint8_t* after, Moves* moves) {
     }
 }
 
+// Each entry's squared distance to the nearest other entry, and its root.
+// A colour whose squared distance to its entry is below a quarter of that
+// is nearer to it than to any other (the triangle inequality), strictly, so
+// the entry is NearestColour's answer without a search.
+struct Gaps {
+    uint32_t squared[256];
+    float root[256];
+};
+
+void MeasureGaps(const uint8_t* palette, Gaps* gaps) {
+    for (int32_t j = 1; j < 256; ++j) gaps->squared[j] = 0xFFFFFFFFu;
+    for (int32_t j = 1; j < 256; ++j) {
+        const uint32_t colour = (uint32_t)palette[3 * j] << 16 | (uint32_t)palette[3 * j + 1] << 8 | palette[3 * j + 2];
+        for (int32_t k = j + 1; k < 256; ++k) {
+            const uint32_t d = Distance(colour, palette, (uint8_t)k);
+            if (d < gaps->squared[j]) gaps->squared[j] = d;
+            if (d < gaps->squared[k]) gaps->squared[k] = d;
+        }
+    }
+    for (int32_t j = 1; j < 256; ++j) gaps->root[j] = sqrtf((float)gaps->squared[j]);
+}
+
 // Rounding of the float bounds, far above a float's error at these sizes.
 const float kSlack = 0.01f;
+
+// Whether colour i keeps entry j, at squared distance `distance`, without a
+// search, with its bound brought up to date: the entry is strictly nearest
+// when the colour lies within half the entry's gap, or nearer than the
+// bound the last search left, less how far the other entries have moved
+// since.
+bool KeepsEntry(const Moves& moves, const Gaps& gaps, uint8_t j, uint32_t distance, float* others) {
+    const float bound = *others - (j == moves.mostEntry ? moves.second : moves.most) - kSlack;
+    if ((uint64_t)4 * distance < gaps.squared[j]) {
+        const float fresh = gaps.root[j] - sqrtf((float)distance) - kSlack;
+        *others = fresh > bound ? fresh : bound;
+        return true;
+    }
+    *others = bound;
+    return bound > 0 && (float)distance < bound * bound;
+}
 
 // Each colour to its nearest entry, noted in `nearest`; returns the squared
 // error, which fits: at most 900,000,000 pixels x 195,075. `others` holds,
 // per colour, a distance that no entry but its own comes nearer than; with
-// `moves` (null in the first round) a colour whose own entry is still
-// nearer than that keeps it without a search (the bound is what made the
-// entry the strictly nearest, less what the others may have come closer).
+// `moves` and `gaps` (null in the first round) a colour that KeepsEntry
+// keeps its entry without a search.
 uint64_t Assign(const ColourCounts& counts, NearestCells* cells, const uint8_t* palette, const Moves* moves,
-                uint8_t* nearest, float* others, EntrySums* sums) {
+                const Gaps* gaps, uint8_t* nearest, float* others, EntrySums* sums) {
     memset(sums, 0, 256 * sizeof(EntrySums));
     uint64_t error = 0;
     for (size_t i = 0; i < counts.size; ++i) {
@@ -76,10 +113,8 @@ uint64_t Assign(const ColourCounts& counts, NearestCells* cells, const uint8_t* 
         uint32_t distance = 0;
         bool kept = false;
         if (moves != nullptr) {
-            const float bound = others[i] - (j == moves->mostEntry ? moves->second : moves->most) - kSlack;
-            others[i] = bound;
             distance = Distance(colour, palette, j);
-            kept = bound > 0 && (float)distance < bound * bound;
+            kept = KeepsEntry(*moves, *gaps, j, distance, &others[i]);
         }
         if (!kept) {
             uint32_t othersFrom;
@@ -187,13 +222,16 @@ Refinement RefinePalette(const ColourCounts& counts, uint8_t* palette, uint8_t* 
     memcpy(work, palette, sizeof(work));
     EntrySums sums[256];
     Moves moves;
+    Gaps gaps;
     bool anyMoved = false;
     for (int round = 1;; ++round) {
         if (round > 1) ResetNearestCells(cells, work);
-        *error = Assign(counts, cells, work, round > 1 ? &moves : nullptr, nearest, others, sums);
+        const bool first = round == 1;
+        *error = Assign(counts, cells, work, first ? nullptr : &moves, first ? nullptr : &gaps, nearest, others, sums);
         memcpy(before, work, sizeof(before));
         if (round == kMaxRefineRounds || !MoveEntries(counts, nearest, sums, work)) break;
         MeasureMoves(before, work, &moves);
+        MeasureGaps(work, &gaps);
         anyMoved = true;
     }
     FreeNearestCells(cells);
