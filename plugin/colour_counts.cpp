@@ -17,8 +17,9 @@ void ListColours(const ColourSet& set, uint32_t* colours) {
 }
 
 // Adds every opaque pixel to its colour's count; a run of one colour at once.
-void CountPixels(const ColourSet& set, const uint8_t* rgb, const uint8_t* mask, size_t count, RgbLayout layout,
-                 uint32_t* counts) {
+template <class Bits>
+STI_INLINE_LOOP void CountPixelsWith(const ColourSet& set, const uint8_t* rgb, const uint8_t* mask, size_t count,
+                                     RgbLayout layout, uint32_t* counts) {
     const size_t step = layout.channelStep;
     uint32_t runColour = 0;
     uint32_t runLength = 0;  // at most count, 30000 x 30000
@@ -27,13 +28,24 @@ void CountPixels(const ColourSet& set, const uint8_t* rgb, const uint8_t* mask, 
         const uint8_t* p = rgb + i * layout.pixelStep;
         const uint32_t colour = PackColour(p[0], p[step], p[2 * step]);
         if (colour != runColour) {
-            if (runLength != 0) counts[RankOf(set, runColour)] += runLength;
+            if (runLength != 0) counts[RankWith<Bits>(set, runColour)] += runLength;
             runColour = colour;
             runLength = 0;
         }
         runLength += 1;
     }
-    if (runLength != 0) counts[RankOf(set, runColour)] += runLength;
+    if (runLength != 0) counts[RankWith<Bits>(set, runColour)] += runLength;
+}
+
+STI_POPCNT_TARGET void CountPixelsByInstruction(const ColourSet& set, const uint8_t* rgb, const uint8_t* mask,
+                                                size_t count, RgbLayout layout, uint32_t* counts) {
+    CountPixelsWith<InstructionBits>(set, rgb, mask, count, layout, counts);
+}
+
+void CountPixels(const ColourSet& set, const uint8_t* rgb, const uint8_t* mask, size_t count, RgbLayout layout,
+                 uint32_t* counts) {
+    if (BitCountInstruction()) CountPixelsByInstruction(set, rgb, mask, count, layout, counts);
+    else CountPixelsWith<PortableBits>(set, rgb, mask, count, layout, counts);
 }
 
 }  // namespace

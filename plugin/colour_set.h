@@ -12,6 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "bit_count.h"
 #include "median_cut.h"
 
 enum : uint32_t {
@@ -46,20 +47,15 @@ void FreeColourIndices(ColourIndices* indices);
 
 inline uint32_t PackColour(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)r << 16 | (uint32_t)g << 8 | b; }
 
-// Number of set bits, by shifts and adds (no instruction every processor
-// of the target has).
-inline uint32_t CountBits(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return (uint32_t)((x * 0x0101010101010101ull) >> 56);
-}
-
-// The rank of a colour the set holds.
-inline size_t RankOf(const ColourSet& set, uint32_t colour) {
+// The rank of a colour the set holds, its bits counted as Bits does
+// (bit_count.h).
+template <class Bits>
+inline size_t RankWith(const ColourSet& set, uint32_t colour) {
     const uint64_t below = ((uint64_t)1 << (colour & 63)) - 1;
     const ColourWord& word = set.words[colour >> 6];
-    return (size_t)word.rankBefore + CountBits(word.bits & below);
+    return (size_t)word.rankBefore + Bits::Count(word.bits & below);
 }
+
+inline size_t RankOf(const ColourSet& set, uint32_t colour) { return RankWith<PortableBits>(set, colour); }
 
 #endif

@@ -83,15 +83,51 @@ uint8_t MatchColour(const ColourTable& table, Searches& searches, const uint8_t*
     return Nearest(searches, p);
 }
 
+// A new document's pixels (no revert indices, entry 0 no colour): 0 for a
+// transparent one, else the index `known` holds for its colour; a run of
+// one colour is looked up once.
+template <class Bits>
+STI_INLINE_LOOP void MapKnownWith(const ColourIndices& known, const uint8_t* rgb, const uint8_t* mask, size_t count,
+                                  RgbLayout layout, uint8_t* indices) {
+    const size_t step = layout.channelStep, pixelStep = layout.pixelStep;
+    uint32_t lastColour = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (mask != nullptr && mask[i] == 0) {
+            indices[i] = 0;
+            continue;
+        }
+        const uint8_t* at = rgb + i * pixelStep;
+        const uint32_t colour = PackColour(at[0], at[step], at[2 * step]);
+        if (colour != lastColour) {
+            lastColour = colour;
+            lastIndex = known.byRank[RankWith<Bits>(known.set, colour)];
+        }
+        indices[i] = lastIndex;
+    }
+}
+
+STI_POPCNT_TARGET void MapKnownByInstruction(const ColourIndices& known, const uint8_t* rgb, const uint8_t* mask,
+                                             size_t count, RgbLayout layout, uint8_t* indices) {
+    MapKnownWith<InstructionBits>(known, rgb, mask, count, layout, indices);
+}
+
 }  // namespace
 
 size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
+    const ColourIndices* const known = mapping.known;
+    if (known != nullptr && mapping.revertIndices == nullptr && !mapping.entryZeroIsTransparent) {
+        if (BitCountInstruction())
+            MapKnownByInstruction(*known, mapping.rgb, mapping.mask, mapping.count, mapping.layout, indices);
+        else
+            MapKnownWith<PortableBits>(*known, mapping.rgb, mapping.mask, mapping.count, mapping.layout, indices);
+        return 0;
+    }
     ColourTable table;
     BuildColourTable(&table, mapping.palette);
     Searches search;
     search.palette = mapping.palette;
     BuildNearestSearch(&search.scan, mapping.palette);
-    const ColourIndices* const known = mapping.known;
     uint8_t* memo = nullptr;
     if (known == nullptr && mapping.count >= kMemoFromPixels) memo = (uint8_t*)calloc(kMemoColours, 1);
 

@@ -10,10 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "plugin/bit_count.h"
 #include "plugin/colour_counts.h"
 #include "plugin/colour_set.h"
 #include "plugin/document_palette.h"
 #include "plugin/exact_palette.h"
+#include "plugin/map_colours.h"
 #include "plugin/merge_colours.h"
 #include "plugin/nearest_search.h"
 #include "plugin/refine_palette.h"
@@ -146,6 +148,54 @@ TEST(ColourCounts, ListsEachOpaqueColourOnceInAscendingOrderWithItsPixels) {
         }
         FreeColourCounts(&counts);
         FreeColourSet(&set);
+    }
+}
+
+STI_POPCNT_TARGET uint32_t CountByInstruction(uint64_t word) { return InstructionBits::Count(word); }
+
+TEST(BitCount, BothFormsCountEveryWordAlike) {
+    std::mt19937_64 random(11);
+    std::vector<uint64_t> words = {0, ~0ull, 1, 1ull << 63, 0x5555555555555555ull, 0x8000000000000001ull};
+    for (int i = 0; i < 10000; ++i) words.push_back(random() & random());  // sparse and dense words
+    for (uint64_t word : words) {
+        uint32_t expected = 0;
+        for (int b = 0; b < 64; ++b) expected += (uint32_t)(word >> b & 1);
+        ASSERT_EQ(PortableBits::Count(word), expected) << std::hex << word;
+        if (BitCountInstruction()) {
+            ASSERT_EQ(CountByInstruction(word), expected) << std::hex << word;
+        }
+    }
+}
+
+// A new document's pixels mapped through the indices the palette step
+// found for its colours: what the colour-by-colour mapping gives, and 0
+// for every transparent pixel.
+TEST(MapColours, KnownIndicesGiveTheSameIndicesAsTheSearch) {
+    std::mt19937 random(9);
+    Picture picture = RandomPicture(random, 5000, 0x7F7F7F);
+    for (int i = 0; i < 50; ++i) picture.Add(0x102030);  // a run of one colour
+    uint8_t palette[768];
+    ColourIndices known;
+    ASSERT_EQ(MakeDocumentPalette(picture.rgb.data(), picture.mask.data(), picture.Count(), kInterleavedRgb, palette,
+                                  &known),
+              PaletteMaker::refined);
+    ColourMapping mapping;
+    mapping.rgb = picture.rgb.data();
+    mapping.mask = picture.mask.data();
+    mapping.revertIndices = nullptr;
+    mapping.count = picture.Count();
+    mapping.palette = palette;
+    mapping.entryZeroIsTransparent = false;
+    std::vector<uint8_t> searched(picture.Count()), looked(picture.Count());
+    MapColours(mapping, searched.data());
+    mapping.known = &known;
+    MapColours(mapping, looked.data());
+    FreeColourIndices(&known);
+    for (size_t i = 0; i < picture.Count(); ++i) {
+        ASSERT_EQ(looked[i], searched[i]) << i;
+        if (picture.mask[i] == 0) {
+            ASSERT_EQ(looked[i], 0) << i;
+        }
     }
 }
 
