@@ -9,12 +9,15 @@
 // next to Pillow's Image.quantize(255, method=MEDIANCUT) of the same
 // picture, run by bench/pillow_quantize.py from this benchmark (set
 // STI_PYTHON to a Python with Pillow when /usr/bin/python3 lacks it).
+// BM_SaveRealPhoto does the same on the photograph of quality_table.py's
+// speed goal, the save in-process without the host program's PNG reading.
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -61,28 +64,30 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 // The picture as WriteStart gathers it: red, green and blue planes.
 std::vector<uint8_t> Planes(const std::vector<uint8_t>& rgb) {
+    const size_t count = rgb.size() / 3;
     std::vector<uint8_t> planes(rgb.size());
-    for (size_t i = 0; i < kPixels; ++i)
-        for (size_t c = 0; c < 3; ++c) planes[c * kPixels + i] = rgb[3 * i + c];
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < 3; ++c) planes[c * count + i] = rgb[3 * i + c];
     return planes;
 }
 
-// Palette, indices and file, as WriteStart makes them for a new document
-// without transparency.
-void SaveOnce(const std::vector<uint8_t>& planes, std::vector<uint8_t>& indices) {
+// Palette, indices and file of a square picture, as WriteStart makes them
+// for a new document without transparency.
+void SaveOnce(const std::vector<uint8_t>& planes, int side, std::vector<uint8_t>& indices) {
+    const size_t count = (size_t)side * side;
     uint8_t palette[768];
     ColourIndices known;
-    if (MakeDocumentPalette(planes.data(), nullptr, kPixels, RgbPlanes(kPixels), palette, &known) ==
+    if (MakeDocumentPalette(planes.data(), nullptr, count, RgbPlanes(count), palette, &known) ==
         PaletteMaker::noMemory)
         abort();
-    ColourMapping mapping{planes.data(), nullptr, nullptr, kPixels, palette, false, RgbPlanes(kPixels)};
+    ColourMapping mapping{planes.data(), nullptr, nullptr, count, palette, false, RgbPlanes(count)};
     mapping.known = known.byRank != nullptr ? &known : nullptr;
     MapColours(mapping, indices.data());
     FreeColourIndices(&known);
     StiWriteInput input;
     memset(&input, 0, sizeof input);
-    input.width = kSide;
-    input.height = kSide;
+    input.width = (uint16_t)side;
+    input.height = (uint16_t)side;
     input.palette = palette;
     input.indices = indices.data();
     uint8_t* file = nullptr;
@@ -99,7 +104,7 @@ void BM_SaveRgbPhoto(benchmark::State& state) {
     double saveTime = 0, copyTime = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        SaveOnce(planes, indices);
+        SaveOnce(planes, kSide, indices);
         double ts = Seconds(start);
         start = std::chrono::steady_clock::now();
         memcpy(copy.data(), rgb.data(), rgb.size());
@@ -124,10 +129,29 @@ std::string Python() {
     return "/usr/bin/python3";
 }
 
+std::string RawPath() {
+    const char* tmp = getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/sti_bench_photo.rgb";
+}
+
+// The seconds of each of `repeats` quantisations of the side x side
+// picture in `raw` (written there first from `from`, when given), as
+// bench/pillow_quantize.py prints them; fewer when it did not run.
+std::vector<double> RunPillow(const std::string& raw, int side, int repeats, const char* from = nullptr) {
+    std::string command = Python() + " \"" STI_BENCH_DIR "/pillow_quantize.py\" \"" + raw + "\" " +
+                          std::to_string(side) + " " + std::to_string(side) + " " + std::to_string(repeats);
+    if (from != nullptr) command += std::string(" --from \"") + from + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<double> times;
+    double t = 0;
+    while (pipe != nullptr && fscanf(pipe, "%lf", &t) == 1) times.push_back(t);
+    if (pipe != nullptr) pclose(pipe);
+    return times;
+}
+
 void BM_PillowQuantizeMedianCut(benchmark::State& state) {
     const std::vector<uint8_t>& rgb = photo();
-    const char* tmp = getenv("TMPDIR");
-    std::string raw = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/sti_bench_photo.rgb";
+    const std::string raw = RawPath();
     FILE* f = fopen(raw.c_str(), "wb");
     if (f == nullptr || fwrite(rgb.data(), 1, rgb.size(), f) != rgb.size()) {
         if (f != nullptr) fclose(f);
@@ -136,13 +160,7 @@ void BM_PillowQuantizeMedianCut(benchmark::State& state) {
     }
     fclose(f);
     const int repeats = 3;
-    std::string command = Python() + " \"" STI_BENCH_DIR "/pillow_quantize.py\" \"" + raw + "\" " +
-                          std::to_string(kSide) + " " + std::to_string(kSide) + " " + std::to_string(repeats);
-    FILE* pipe = popen(command.c_str(), "r");
-    std::vector<double> times;
-    double t = 0;
-    while (pipe != nullptr && fscanf(pipe, "%lf", &t) == 1) times.push_back(t);
-    if (pipe != nullptr) pclose(pipe);
+    const std::vector<double> times = RunPillow(raw, kSide, repeats);
     remove(raw.c_str());
     if (times.size() != (size_t)repeats) {
         state.SkipWithError("Pillow did not run (python3-pil missing? set STI_PYTHON)");
@@ -153,5 +171,46 @@ void BM_PillowQuantizeMedianCut(benchmark::State& state) {
     state.SetItemsProcessed((int64_t)(state.iterations() * kPixels));
 }
 BENCHMARK(BM_PillowQuantizeMedianCut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The centre 2048 x 2048 of a photograph from Debian's mate-backgrounds, as
+// Pillow decodes it: the module's whole save, and Pillow's MEDIANCUT of the
+// same pixels in the same run ("pillow_ms", the least of three, and
+// "times_faster", that over the save's least time).
+void BM_SaveRealPhoto(benchmark::State& state) {
+    const char* const picture = "/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg";
+    const int side = 2048;
+    FILE* probe = fopen(picture, "rb");
+    if (probe == nullptr) {
+        state.SkipWithError("mate-backgrounds is not installed");
+        return;
+    }
+    fclose(probe);
+    const std::string raw = RawPath();
+    const int repeats = 3;
+    const std::vector<double> times = RunPillow(raw, side, repeats, picture);
+    std::vector<uint8_t> rgb((size_t)3 * side * side);
+    FILE* f = fopen(raw.c_str(), "rb");
+    const bool read = f != nullptr && fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    if (f != nullptr) fclose(f);
+    remove(raw.c_str());
+    if (times.size() != (size_t)repeats || !read) {
+        state.SkipWithError("Pillow did not run (python3-pil missing? set STI_PYTHON)");
+        return;
+    }
+    const std::vector<uint8_t> planes = Planes(rgb);
+    std::vector<uint8_t> indices((size_t)side * side);
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        SaveOnce(planes, side, indices);
+        const double seconds = Seconds(start);
+        best = seconds < best ? seconds : best;
+        state.SetIterationTime(seconds);
+    }
+    const double pillow = *std::min_element(times.begin(), times.end());
+    state.counters["pillow_ms"] = 1000 * pillow;
+    state.counters["times_faster"] = pillow / best;
+}
+BENCHMARK(BM_SaveRealPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
