@@ -37,9 +37,10 @@ void SplitIntoPlanes(PngImage* image) {
 }
 
 bool SavePng(const std::string& path, const PngImage& image, std::string* error) {
-    if (image.layout != PngLayout::interleaved || image.width <= 0 || image.height <= 0 || image.channels < 1 ||
-        image.channels > 4 ||
-        image.samples.size() != (size_t)image.width * image.height * image.channels) {
+    const bool usable = image.layout == PngLayout::interleaved && image.width > 0 && image.height > 0 &&
+                        image.channels >= 1 && image.channels <= 4 &&
+                        image.samples.size() == (size_t)image.width * image.height * image.channels;
+    if (!usable) {
         *error = "cannot write PNG " + path + ": empty or inconsistent image";
         return false;
     }

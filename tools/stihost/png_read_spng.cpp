@@ -31,13 +31,17 @@ enum class Outcome { read, notTaken, failed };
 // Decodes row by row, each row's samples going straight to their planes:
 // no interleaved copy of the picture is ever held.
 int DecodeIntoPlanes(spng_ctx* ctx, const spng_ihdr& ihdr, int channels, PngImage* image) {
+    size_t size = 0;  // libspng checks the picture's size against its limits
+    int status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    if (status != 0) return status;
     const size_t width = ihdr.width, count = width * ihdr.height;
     std::vector<uint8_t> row(width * (size_t)channels);
-    image->samples.resize(count * (size_t)channels);  // a shortage throws, as stb's copy did
-    int status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    image->samples.resize(size);  // a shortage throws, as stb's copy did
+    status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
     for (size_t y = 0; status == 0 && y < ihdr.height; ++y) {
         status = spng_decode_row(ctx, row.data(), row.size());
         if (status == SPNG_EOI && y + 1 == ihdr.height) status = 0;  // the last row says the image ended
+        if (status != 0) break;
         uint8_t* at = image->samples.data() + y * width;
         for (int c = 0; c < channels; ++c, at += count)
             for (size_t x = 0; x < width; ++x) at[x] = row[x * (size_t)channels + (size_t)c];
