@@ -31,13 +31,9 @@ enum class Outcome { read, notTaken, failed };
 // Decodes row by row, each row's samples going straight to their planes:
 // no interleaved copy of the picture is ever held.
 int DecodeIntoPlanes(spng_ctx* ctx, const spng_ihdr& ihdr, int channels, PngImage* image) {
-    size_t size = 0;  // libspng checks the picture's size against its limits
-    int status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
-    if (status != 0) return status;
     const size_t width = ihdr.width, count = width * ihdr.height;
     std::vector<uint8_t> row(width * (size_t)channels);
-    image->samples.resize(size);  // a shortage throws, as stb's copy did
-    status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    int status = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
     for (size_t y = 0; status == 0 && y < ihdr.height; ++y) {
         status = spng_decode_row(ctx, row.data(), row.size());
         if (status == SPNG_EOI && y + 1 == ihdr.height) status = 0;  // the last row says the image ended
@@ -51,12 +47,8 @@ int DecodeIntoPlanes(spng_ctx* ctx, const spng_ihdr& ihdr, int channels, PngImag
 }
 
 int DecodeInterleaved(spng_ctx* ctx, PngImage* image) {
-    size_t size = 0;
-    int status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
-    if (status != 0) return status;
-    image->samples.resize(size);  // a shortage throws, as stb's copy did
     image->layout = PngLayout::interleaved;
-    return spng_decode_image(ctx, image->samples.data(), size, SPNG_FMT_PNG, 0);
+    return spng_decode_image(ctx, image->samples.data(), image->samples.size(), SPNG_FMT_PNG, 0);
 }
 
 Outcome Decode(spng_ctx* ctx, FILE* file, PngLayout layout, PngImage* image, int* status) {
@@ -67,9 +59,13 @@ Outcome Decode(spng_ctx* ctx, FILE* file, PngLayout layout, PngImage* image, int
     if (*status != 0) return Outcome::notTaken;  // stb says what is wrong
     const int channels = StoredChannels(ihdr);
     if (channels == 0 || spng_get_trns(ctx, &trns) != SPNG_ECHUNKAVAIL) return Outcome::notTaken;
+    size_t size = 0;  // libspng checks the picture's size against its limits
+    *status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    if (*status != 0) return Outcome::notTaken;
     image->width = (int)ihdr.width;
     image->height = (int)ihdr.height;
     image->channels = channels;
+    image->samples.resize(size);  // a shortage throws, as stb's copy did
     // Interlaced rows come pass by pass: those are split after the decode.
     if (layout == PngLayout::planes && ihdr.interlace_method == 0)
         *status = DecodeIntoPlanes(ctx, ihdr, channels, image);

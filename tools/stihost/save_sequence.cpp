@@ -128,18 +128,13 @@ bool DocumentFromPng(PngImage&& png, SaveMode mode, int32_t transparentIndex, Do
     // Planes that already are the document's (R, G, B or grey, then any
     // alpha) become it without a copy.
     const bool samePlanes = png.layout == PngLayout::planes && (rgb ? png.channels >= 3 : png.channels <= 2);
-    if (samePlanes) {
-        if (!document->Adopt(docMode, planes, png.width, png.height, std::move(png.samples))) {
-            *error = "the document is too large for the host";
-            return false;
-        }
-    } else {
-        if (!document->Reset(docMode, 8, planes, png.width, png.height)) {
-            *error = "the document is too large for the host";
-            return false;
-        }
-        FillColourPlanes(png, colourPlanes, document);
+    const bool shaped = samePlanes ? document->Adopt(docMode, planes, png.width, png.height, std::move(png.samples))
+                                   : document->Reset(docMode, 8, planes, png.width, png.height);
+    if (!shaped) {
+        *error = "the document is too large for the host";
+        return false;
     }
+    if (!samePlanes) FillColourPlanes(png, colourPlanes, document);
     document->transparencyPlane = HasAlpha(png) ? colourPlanes : -1;
     return true;
 }
