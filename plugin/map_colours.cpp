@@ -144,6 +144,7 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     size_t unchanged = 0;
     for (size_t i = 0; i < count; ++i) {
         if (mask != nullptr && mask[i] == 0) {
+            if (revertIndices != nullptr && revertIndices[i] == 0) unchanged += 1;
             indices[i] = 0;
             continue;
         }
@@ -151,7 +152,7 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
         const uint8_t p[3] = {at[0], at[step], at[2 * step]};
         if (revertIndices != nullptr) {
             uint8_t r = revertIndices[i];
-            if (SameColour(palette + 3 * r, p)) {
+            if ((r != 0 || entryZeroIsTransparent) && SameColour(palette + 3 * r, p)) {
                 indices[i] = r;
                 unchanged += 1;
                 continue;

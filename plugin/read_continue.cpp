@@ -1,8 +1,7 @@
 // ReadContinue: the page goes to the host as four planes (red, green, blue
-// from the palette, then an opaque fourth plane), one row per exchange. A
-// 16-bit file goes as its three colour planes.
-#include <string.h>
-
+// from the palette, then the transparency: 0 where the index is 0, 255
+// elsewhere), one row per exchange. A 16-bit file goes as its three colour
+// planes.
 #include "handlers.h"
 #include "log.h"
 
@@ -10,6 +9,7 @@ namespace {
 
 const int16_t planeCount = 4;
 const uint8_t opaque = 255;
+const uint8_t transparent = 0;
 
 void FillRow(const State* state, int16_t plane, int32_t y) {
     if (state->rgb16) {
@@ -17,11 +17,11 @@ void FillRow(const State* state, int16_t plane, int32_t y) {
         for (int32_t x = 0; x < state->width; ++x) state->row[x] = rgb[3 * (size_t)x];
         return;
     }
+    const uint8_t* indices = state->indices + (size_t)y * (size_t)state->width;
     if (plane == planeCount - 1) {
-        memset(state->row, opaque, (size_t)state->width);
+        for (int32_t x = 0; x < state->width; ++x) state->row[x] = indices[x] != 0 ? opaque : transparent;
         return;
     }
-    const uint8_t* indices = state->indices + (size_t)y * (size_t)state->width;
     for (int32_t x = 0; x < state->width; ++x) state->row[x] = state->palette[3 * indices[x] + plane];
 }
 

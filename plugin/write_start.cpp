@@ -21,6 +21,7 @@ namespace {
 const int32_t kLargestSide = 30000;
 const uint32_t kWritePiece = 0x400000;  // 4 MiB per write call
 const int kMaxPlanes = 4;
+const uint8_t kOpaqueFrom = 128;
 
 // The plane numbers to request, ascending, and which of them (if any)
 // carries the transparency.
@@ -89,6 +90,13 @@ uint8_t* RowDestination(State* state, const PlaneList& list, int32_t plane, int3
     return state->rgb + (size_t)plane * width * (size_t)state->height + start;
 }
 
+// A transparency value below 128 is transparent, 128 and above opaque: a
+// soft brush edge or eraser leaves no halo of barely visible pixels. The
+// row becomes 0 or 255, which is all the later passes look at.
+void DecideTransparency(uint8_t* row, size_t width) {
+    for (size_t x = 0; x < width; ++x) row[x] = row[x] < kOpaqueFrom ? 0 : 255;
+}
+
 // Pulls every listed plane row by row; the host's code on a failure.
 int16_t ExchangeRows(FormatRecord* record, State* state, const PlaneList& list) {
     record->rowBytes = state->width;
@@ -102,13 +110,15 @@ int16_t ExchangeRows(FormatRecord* record, State* state, const PlaneList& list) 
         int32_t plane = list.planes[i];
         record->loPlane = record->hiPlane = (int16_t)plane;
         for (int32_t y = 0; y < state->height; ++y) {
-            record->data = RowDestination(state, list, plane, y);
+            uint8_t* destination = RowDestination(state, list, plane, y);
+            record->data = destination;
             record->theRect.top = (int16_t)y;
             record->theRect.left = 0;
             record->theRect.bottom = (int16_t)(y + 1);
             record->theRect.right = (int16_t)state->width;
             result = record->advanceState();
             if (result != noErr) break;
+            if (plane == list.maskPlane) DecideTransparency(destination, (size_t)state->width);
             if (record->progressProc != nullptr) record->progressProc(++done, total);
         }
     }
@@ -169,7 +179,9 @@ bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
     mapping.revertIndices = state->revertIndices;
     mapping.count = n;
     mapping.palette = state->palette;
-    mapping.entryZeroIsTransparent = snapshotUsed;
+    // Only a document without a transparency plane (a flattened picture)
+    // says "transparent" by entry 0's colour.
+    mapping.entryZeroIsTransparent = snapshotUsed && state->mask == nullptr;
     mapping.layout = layout;
     mapping.known = known.byRank != nullptr ? &known : nullptr;
     size_t unchanged = MapColours(mapping, state->rgb);

@@ -150,7 +150,7 @@ TEST_F(CommandResultsTest, LargestPageIsWrittenAsPng) {
     std::vector<uint8_t> expected(4 * side), row(4 * side);
     for (uint32_t x = 0; x < side; ++x) {
         memcpy(&expected[4 * x], &palette[0], 3);
-        expected[4 * x + 3] = 255;
+        expected[4 * x + 3] = 0;
     }
     int status = 0;
     for (uint32_t y = 0; y < side && status == 0; ++y) {
@@ -158,8 +158,14 @@ TEST_F(CommandResultsTest, LargestPageIsWrittenAsPng) {
         ASSERT_TRUE(status == 0 || (status == SPNG_EOI && y == side - 1)) << spng_strerror(status) << " at row " << y;
         std::vector<uint8_t> want = expected;
         if (y == 0)
-            for (int x = 0; x < 3; ++x) memcpy(&want[4 * x], &palette[3 * (x + 1)], 3);
-        if (y == side - 1) memcpy(&want[4 * 127], &palette[3 * 7], 3);
+            for (int x = 0; x < 3; ++x) {
+                memcpy(&want[4 * x], &palette[3 * (x + 1)], 3);
+                want[4 * x + 3] = 255;
+            }
+        if (y == side - 1) {
+            memcpy(&want[4 * 127], &palette[3 * 7], 3);
+            want[4 * 127 + 3] = 255;
+        }
         ASSERT_EQ(row, want) << "row " << y;
     }
     EXPECT_EQ(status, SPNG_EOI);

@@ -381,7 +381,7 @@ TEST_F(RawRecordTest, OpenDescribesAndDeliversThePage) {
             uint8_t index = three.page1[(size_t)(y * 4 + x)];
             for (int plane = 0; plane < 3; ++plane)
                 EXPECT_EQ(*raw.Sample(plane, y, x), palette[3 * index + plane]) << x << "," << y;
-            EXPECT_EQ(*raw.Sample(3, y, x), 255);
+            EXPECT_EQ(*raw.Sample(3, y, x), index != 0 ? 255 : 0);
         }
     // The snapshot is a handle of the host's, unlocked.
     ASSERT_NE(raw.RevertInfo(), nullptr);
@@ -393,9 +393,10 @@ TEST_F(RawRecordTest, OpenDescribesAndDeliversThePage) {
 TEST_F(RawRecordTest, SaveAfterOpenKeepsEveryOtherPage) {
     ThreePages three;
     ASSERT_EQ(Open(three.file, "1"), noErr) << raw.exchangeError;
-    // Paint pixel (1, 0) in the colour of entry 40.
+    // Paint pixel (1, 0) in the colour of entry 40, opaque.
     const Bytes palette = sti_test::test_palette();
     for (int plane = 0; plane < 3; ++plane) *raw.Sample(plane, 0, 1) = palette[3 * 40 + plane];
+    *raw.Sample(3, 0, 1) = 255;
     memcpy(initial, raw.record, sizeof initial);
     std::string out = dir + "/edited.sti";
     ASSERT_EQ(Save(out), noErr) << raw.Message() << raw.exchangeError;

@@ -65,7 +65,7 @@ TEST_F(ReadCorpusTest, EveryPageOpensAsTheCodecDecodesIt) {
             for (size_t i = 0; i < indices.size(); ++i) {
                 const uint8_t* colour = image.palette + 3 * indices[i];
                 ASSERT_EQ(memcmp(&samples[4 * i], colour, 3), 0) << "pixel " << i;
-                ASSERT_EQ(samples[4 * i + 3], 255) << "pixel " << i;
+                ASSERT_EQ(samples[4 * i + 3], indices[i] != 0 ? 255 : 0) << "pixel " << i;
             }
             ++pagesOpened;
         }

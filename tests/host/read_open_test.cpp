@@ -57,7 +57,7 @@ void ExpectDocument(const Document& d, const Page& page) {
         EXPECT_EQ(samples[4 * i], colour[0]) << i;
         EXPECT_EQ(samples[4 * i + 1], colour[1]) << i;
         EXPECT_EQ(samples[4 * i + 2], colour[2]) << i;
-        EXPECT_EQ(samples[4 * i + 3], 255) << i;
+        EXPECT_EQ(samples[4 * i + 3], page.indices[i] != 0 ? 255 : 0) << i;
     }
 }
 

@@ -88,12 +88,12 @@ TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
     std::string input = WriteFile("five.sti", five.file);
     std::string error;
     ASSERT_EQ(OpenStiFile(host, input, "2", &error), 0) << error;
-    Paint(1, 0, 10, 20, 30);     // entry 0's colour: transparent
+    Paint(1, 0, 10, 20, 30);     // entry 0's colour, opaque: 12, the same colour
     Paint(0, 1, 50, 60, 70);     // the lowest entry with the colour: 4
     Paint(1, 1, 101, 155, 188);  // nearest: entry 100 (100, 155, 188)
     *host.document.Sample(3, 1, 3) = 0;  // transparent
     ASSERT_EQ(host.RunSave(dir + "/painted.sti", &error), 0) << error;
-    ExpectPageReplaced(five.file, ReadBack(dir + "/painted.sti"), 2, Bytes{9, 0, 12, 0, 4, 100, 3, 0});
+    ExpectPageReplaced(five.file, ReadBack(dir + "/painted.sti"), 2, Bytes{9, 12, 12, 0, 4, 100, 3, 0});
     EXPECT_TRUE(LogHas("WriteStart palette source=revertInfo unchanged=4/8\r\n"));
     // A second save of the same document starts from the same snapshot.
     ASSERT_EQ(host.RunSave(dir + "/again.sti", &error), 0) << error;
@@ -101,8 +101,8 @@ TEST_F(SaveTest, PaintedPixelsMapExactlyOrToTheNearestEntry) {
 }
 
 // Page `page` of `file` as the editor shows it (every pixel its palette
-// colour, opaque) on a canvas of width x height: cropped, or extended to
-// the right and below with transparent pixels.
+// colour, index 0 transparent) on a canvas of width x height: cropped, or
+// extended to the right and below with transparent pixels.
 PngImage PageOnCanvas(const Parsed& in, uint32_t page, int width, int height) {
     const StiSubImage& e = in.image.subImages[page];
     Bytes indices = in.Page(page);
@@ -113,8 +113,9 @@ PngImage PageOnCanvas(const Parsed& in, uint32_t page, int width, int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             bool old = x < e.width && y < e.height;
-            const uint8_t* c = in.image.palette + 3 * (old ? indices[(size_t)y * e.width + x] : 0);
-            png.samples.insert(png.samples.end(), {c[0], c[1], c[2], (uint8_t)(old ? 255 : 0)});
+            uint8_t index = old ? indices[(size_t)y * e.width + x] : 0;
+            const uint8_t* c = in.image.palette + 3 * index;
+            png.samples.insert(png.samples.end(), {c[0], c[1], c[2], (uint8_t)(index != 0 ? 255 : 0)});
         }
     }
     return png;
@@ -122,8 +123,8 @@ PngImage PageOnCanvas(const Parsed& in, uint32_t page, int width, int height) {
 
 // `out` is `in` with page `page` replaced by PageOnCanvas(in, page, ...):
 // every other page, the palette, the application data, the header's size
-// (unless it was the page's own) and the page's offsets kept; old pixels
-// keep their colours, where entry 0's colour reads as transparent.
+// (unless it was the page's own) and the page's offsets kept; transparent
+// pixels stay transparent and opaque ones opaque, in their colours.
 void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t page, uint16_t width,
                            uint16_t height) {
     Parsed in(inBytes), out(outBytes);
@@ -152,9 +153,9 @@ void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t
                 EXPECT_EQ(now, 0) << x << "," << y;
                 continue;
             }
-            const uint8_t* was = palette + 3 * before[(size_t)y * a.width + x];
-            bool same = memcmp(palette + 3 * now, was, 3) == 0;
-            ASSERT_TRUE(now == 0 ? memcmp(palette, was, 3) == 0 : same) << x << "," << y;
+            const uint8_t was = before[(size_t)y * a.width + x];
+            ASSERT_EQ(now != 0, was != 0) << x << "," << y;
+            ASSERT_EQ(0, memcmp(palette + 3 * now, palette + 3 * was, 3)) << x << "," << y;
         }
     }
 }

@@ -336,9 +336,15 @@ TEST(MapColours, LargePicturesMapAsPixelByPixelMatchingWould) {
         mask[i] = random() % 10 == 0 ? 0 : 255;
         revert[i] = (uint8_t)random();
     }
-    for (int snapshot = 0; snapshot < 2; ++snapshot) {
-        ColourMapping mapping{rgb.data(), mask.data(), snapshot ? revert.data() : nullptr, count, palette.data(),
-                              snapshot == 1};
+    // A new picture; an opened one with its transparency plane; an opened
+    // one flattened (no plane), where entry 0's colour is transparency.
+    struct Case {
+        bool snapshot, planeKept;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        const bool entryZeroIsTransparent = c.snapshot && !c.planeKept;
+        ColourMapping mapping{rgb.data(), c.planeKept ? mask.data() : nullptr,
+                              c.snapshot ? revert.data() : nullptr, count, palette.data(), entryZeroIsTransparent};
         std::vector<uint8_t> indices(count, 0xEE);
         size_t unchanged = MapColours(mapping, indices.data());
         ColourTable table;
@@ -346,22 +352,25 @@ TEST(MapColours, LargePicturesMapAsPixelByPixelMatchingWould) {
         size_t expectedUnchanged = 0;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* p = &rgb[3 * i];
+            const bool revertUsable = c.snapshot && (revert[i] != 0 || entryZeroIsTransparent);
             int expected;
-            if (mask[i] == 0) {
+            if (c.planeKept && mask[i] == 0) {
                 expected = 0;
-            } else if (snapshot && memcmp(&palette[3 * revert[i]], p, 3) == 0) {
+                if (c.snapshot && revert[i] == 0) ++expectedUnchanged;
+            } else if (revertUsable && memcmp(&palette[3 * revert[i]], p, 3) == 0) {
                 expected = revert[i];
                 ++expectedUnchanged;
-            } else if (snapshot && memcmp(&palette[0], p, 3) == 0) {
+            } else if (entryZeroIsTransparent && memcmp(&palette[0], p, 3) == 0) {
                 expected = 0;
             } else {
                 expected = FindColour(&table, p[0], p[1], p[2]);
                 if (expected < 0) expected = NearestColour(palette.data(), p[0], p[1], p[2]);
             }
-            ASSERT_EQ(indices[i], expected) << "pixel " << i << " snapshot " << snapshot;
+            ASSERT_EQ(indices[i], expected) << "pixel " << i << " snapshot " << c.snapshot << " plane "
+                                            << c.planeKept;
         }
         EXPECT_EQ(unchanged, expectedUnchanged);
-        if (snapshot) {
+        if (c.snapshot) {
             EXPECT_GT(unchanged, 0u);
         }
     }

@@ -433,7 +433,8 @@ TEST(ReadContinue, SendsFourPlanesRowByRow) {
         EXPECT_EQ(seen[i].rect.left, 0) << i;
         EXPECT_EQ(seen[i].rect.right, 2) << i;
         for (int x = 0; x < 2; ++x) {
-            uint8_t expect = plane == 3 ? 255 : palette[3 * indices[y * 2 + x] + plane];
+            const uint8_t index = indices[y * 2 + x];
+            uint8_t expect = plane == 3 ? (index != 0 ? 255 : 0) : palette[3 * index + plane];
             EXPECT_EQ(seen[i].row[x], expect) << i << " " << x;
         }
         EXPECT_EQ(host.progress[i], std::make_pair(i + 1, 12)) << i;

@@ -134,17 +134,30 @@ TEST(WriteStart, RequestsThePlaneListInOrderWithProgress) {
     }
 }
 
-TEST(WriteStart, TransparencyPlaneMakesZeroValuesTransparent) {
-    Document document(plugInModeRGBColor, 4, 1, 4, 0);
-    for (int x = 0; x < 4; ++x) document.SetColour(x, 0, 90, 40, 10);
-    const uint8_t alpha[] = {0, 1, 255, 0};
-    for (int x = 0; x < 4; ++x) document.At(3, x, 0) = alpha[x];
-    TestRecord t;
-    t.Describe(document, 4, 3);
-    ASSERT_EQ(Save(t, PathFor("alpha.sti")), 0);
-    Written w(ReadBytes(PathFor("alpha.sti")), 0);
-    EXPECT_EQ(w.indices, (Bytes{0, 1, 1, 0}));
-    EXPECT_EQ(w.Colour(1), Rgb(90, 40, 10));
+// Below 128 is transparent, from 128 on opaque, in every mode; an opaque
+// pixel of a new document never takes index 0, black included.
+TEST(WriteStart, TransparencyPlaneValuesBelowHalfAreTransparent) {
+    const uint8_t alpha[] = {0, 1, 127, 128, 254, 255};
+    const Bytes expectedOpaque = {0, 0, 0, 1, 1, 1};
+    for (int16_t mode : {plugInModeRGBColor, plugInModeGrayScale, plugInModeIndexedColor}) {
+        SCOPED_TRACE(mode);
+        const int planes = mode == plugInModeRGBColor ? 4 : 2;
+        Document document(mode, 6, 1, planes, 0);
+        for (int x = 0; x < 6; ++x) {
+            if (mode == plugInModeRGBColor) document.SetColour(x, 0, 0, 0, 0);
+            else document.At(0, x, 0) = mode == plugInModeIndexedColor ? 9 : 0;
+            document.At(planes - 1, x, 0) = alpha[x];
+        }
+        TestRecord t;
+        t.Describe(document, (int16_t)planes, planes - 1);
+        ASSERT_EQ(Save(t, PathFor("alpha.sti")), 0);
+        Written w(ReadBytes(PathFor("alpha.sti")), 0);
+        ASSERT_TRUE(w.ok);
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(w.indices[x] != 0, expectedOpaque[x] != 0) << "alpha " << (int)alpha[x];
+        if (mode != plugInModeIndexedColor) {
+            EXPECT_EQ(w.Colour(w.indices[5]), Rgb(0, 0, 0));
+        }
+    }
 }
 
 TEST(WriteStart, GrayscaleValuesBecomeGreyColours) {
@@ -471,15 +484,15 @@ TEST_F(SavedAfterOpen, UnchangedKeepsEveryIndexAndEveryOtherPage) {
 }
 
 TEST_F(SavedAfterOpen, PaintedPixelsMapExactlyOrToTheNearestEntry) {
-    document.SetColour(1, 0, 10, 20, 30);    // was 4: entry 0's colour -> transparent
+    document.SetColour(1, 0, 10, 20, 30);    // was 4: entry 0's colour, opaque -> 12, the same colour
     document.SetColour(0, 1, 50, 60, 70);    // was 1: the lowest entry of that colour, 4
     document.SetColour(1, 1, 101, 155, 188); // was 2: nearest is entry 100 (100, 155, 188)
     document.At(3, 3, 1) = 0;                // was 5: masked -> 0
     ASSERT_EQ(Save(t, PathFor("five_painted.sti")), 0);
     Written w(ReadBytes(PathFor("five_painted.sti")), 2);
     // Unchanged pixels keep their index, also 9 and 12 whose colours repeat
-    // lower entries, and the index-0 pixel.
-    EXPECT_EQ(w.indices, (Bytes{9, 0, 12, 0, 4, 100, 3, 0}));
+    // lower entries, and the index-0 pixel, which opened transparent.
+    EXPECT_EQ(w.indices, (Bytes{9, 12, 12, 0, 4, 100, 3, 0}));
     ExpectOtherPagesKept(w);
     std::string log = LogText(Dir());
     EXPECT_NE(log.find("WriteStart palette source=revertInfo unchanged=4/8\r\n"), std::string::npos) << log;
@@ -487,7 +500,8 @@ TEST_F(SavedAfterOpen, PaintedPixelsMapExactlyOrToTheNearestEntry) {
 
 // An edit of any size keeps the other pages, the application data, the
 // header's size and the page's offsets. After a resize no pixel keeps its
-// old index by position: each is mapped by its colour alone.
+// old index by position: each is mapped by its colour alone, and an opaque
+// pixel of entry 0's colour (12 repeats it) stays opaque.
 TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
     const uint8_t kGrey = 128;
     struct Case {
@@ -502,11 +516,11 @@ TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
     const Case cases[] = {
         // Old pixels keep their colours; 9 and 12 repeat entries 4 and 0.
         {"unchanged", plugInModeRGBColor, 4, 2, true, source.page2, "revertInfo unchanged=8/8"},
-        {"larger", plugInModeRGBColor, 5, 3, true, {4, 4, 0, 0, 100, 1, 2, 3, 5, 100, 100, 100, 100, 100, 100},
+        {"larger", plugInModeRGBColor, 5, 3, true, {4, 4, 12, 0, 100, 1, 2, 3, 5, 100, 100, 100, 100, 100, 100},
          "revertInfo unchanged=0/15"},
-        {"smaller", plugInModeRGBColor, 3, 1, true, {4, 4, 0}, "revertInfo unchanged=0/3"},
+        {"smaller", plugInModeRGBColor, 3, 1, true, {4, 4, 12}, "revertInfo unchanged=0/3"},
         {"grayscale", plugInModeGrayScale, 2, 3, true, Bytes(6, g), "revertInfo unchanged=0/6"},
-        {"indexed", plugInModeIndexedColor, 5, 3, true, Bytes(15, 7), nullptr},
+        {"indexed", plugInModeIndexedColor, 5, 3, true, {7, 7, 7, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, nullptr},
         {"no snapshot", plugInModeRGBColor, 5, 3, false, {}, "median-cut unchanged=0/15"},
     };
     for (const Case& c : cases) {
@@ -516,9 +530,11 @@ TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 bool old = x < 4 && y < 2;
-                const uint8_t* colour = &source.palette[3 * (old ? source.page2[(size_t)y * 4 + x] : 100)];
+                const uint8_t index = old ? source.page2[(size_t)y * 4 + x] : 100;
+                const uint8_t* colour = &source.palette[3 * index];
                 if (c.mode == plugInModeRGBColor) edited.SetColour(x, y, colour[0], colour[1], colour[2]);
                 else edited.At(0, x, y) = c.mode == plugInModeGrayScale ? kGrey : 7;
+                edited.At(planes - 1, x, y) = index != 0 ? 255 : 0;  // as the page opened
             }
         }
         t.Describe(edited, (int16_t)planes, planes - 1);
@@ -534,8 +550,10 @@ TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
         ASSERT_EQ(Save(t, PathFor("five_edited.sti")), 0);
         t.record.revertInfo = snapshot;
         std::string log = LogText(Dir());
-        if (c.source != nullptr)
-            EXPECT_NE(log.find(std::string("WriteStart palette source=") + c.source + "\r\n"), std::string::npos) << log;
+        if (c.source != nullptr) {
+            EXPECT_NE(log.find(std::string("WriteStart palette source=") + c.source + "\r\n"), std::string::npos)
+                << log;
+        }
         if (!c.snapshot) {
             Written w(ReadBytes(PathFor("five_edited.sti")), 0);
             EXPECT_EQ(w.image.subImageCount, 1u);
@@ -670,7 +688,9 @@ TEST(WriteStart, SharedStreamsStayShared) {
         EXPECT_EQ(e[1].dataOffset == e[0].dataOffset, !c.paint);
         EXPECT_TRUE(e[0].preserved1 == 7 && e[0].preserved2 == 8);
         EXPECT_EQ(w.indices, c.edited);
-        if (!c.paint) EXPECT_EQ(w.bytes.size(), file.size());
+        if (!c.paint) {
+            EXPECT_EQ(w.bytes.size(), file.size());
+        }
         Written page3(w.bytes, 3), page2(w.bytes, 2);
         EXPECT_EQ(page3.indices, a);
         EXPECT_EQ(page2.indices, b);

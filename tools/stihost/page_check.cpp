@@ -95,8 +95,15 @@ bool CanShowPageDialog() {
     // station: a dialog there would wait for ever or fail.
     USEROBJECTFLAGS flags = {};
     HWINSTA station = GetProcessWindowStation();
-    return station != nullptr && GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
-           (flags.dwFlags & WSF_VISIBLE) != 0;
+    if (station == nullptr || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr) ||
+        (flags.dwFlags & WSF_VISIBLE) == 0)
+        return false;
+    // A desktop without a display (Wine with no X server) has a visible
+    // station but creates no window: try one, never shown.
+    HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr) return false;
+    DestroyWindow(probe);
+    return true;
 #else
     return false;
 #endif

@@ -7,8 +7,19 @@
 #include "png_files.h"
 #include "png_read.h"
 
+bool PngSizeFits(const std::string& path, uint64_t width, uint64_t height, std::string* error) {
+    if (width <= kLargestPngSide && height <= kLargestPngSide) return true;
+    *error = "the PNG " + path + " is " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, larger than 30000 x 30000, the most an STI page can hold";
+    return false;
+}
+
 bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
     int width = 0, height = 0, channels = 0;
+    // The header's size is checked before stb allocates the picture.
+    if (stbi_info(path.c_str(), &width, &height, &channels) &&
+        !PngSizeFits(path, (uint64_t)width, (uint64_t)height, error))
+        return false;
     unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
     if (samples == nullptr) {
         const char* why = stbi_failure_reason();

@@ -26,7 +26,7 @@ int StoredChannels(const spng_ihdr& ihdr) {
     }
 }
 
-enum class Outcome { read, notTaken, failed };
+enum class Outcome { read, notTaken, failed, refused };
 
 // Decodes row by row, each row's samples going straight to their planes:
 // no interleaved copy of the picture is ever held.
@@ -51,12 +51,14 @@ int DecodeInterleaved(spng_ctx* ctx, PngImage* image) {
     return spng_decode_image(ctx, image->samples.data(), image->samples.size(), SPNG_FMT_PNG, 0);
 }
 
-Outcome Decode(spng_ctx* ctx, FILE* file, PngLayout layout, PngImage* image, int* status) {
+Outcome Decode(const std::string& path, spng_ctx* ctx, FILE* file, PngLayout layout, PngImage* image, int* status,
+               std::string* error) {
     spng_ihdr ihdr;
     spng_trns trns;
     *status = spng_set_png_file(ctx, file);
     if (*status == 0) *status = spng_get_ihdr(ctx, &ihdr);
     if (*status != 0) return Outcome::notTaken;  // stb says what is wrong
+    if (!PngSizeFits(path, ihdr.width, ihdr.height, error)) return Outcome::refused;
     const int channels = StoredChannels(ihdr);
     if (channels == 0 || spng_get_trns(ctx, &trns) != SPNG_ECHUNKAVAIL) return Outcome::notTaken;
     size_t size = 0;  // libspng checks the picture's size against its limits
@@ -85,15 +87,15 @@ bool LoadPng(const std::string& path, PngImage* image, std::string* error, PngLa
     int status = SPNG_EMEM;
     Outcome outcome = Outcome::failed;
     if (ctx != nullptr) {
-        // A damaged or huge file fails here rather than exhausting memory:
-        // libspng's own limits stay (chunk sizes), the picture's is 30000
-        // x 30000 x 4 bytes at most as the save checks it.
-        outcome = Decode(ctx, file, layout, image, &status);
+        // A picture larger than a page is refused before anything is
+        // allocated for it.
+        outcome = Decode(path, ctx, file, layout, image, &status, error);
     }
     spng_ctx_free(ctx);
     fclose(file);
     if (outcome == Outcome::read) return true;
     image->samples.clear();
+    if (outcome == Outcome::refused) return false;
     if (outcome == Outcome::notTaken) return LoadPngWithStb(path, image, error, layout);
     *error = "cannot read PNG " + path + ": " + spng_strerror(status);
     return false;

@@ -11,6 +11,9 @@
 namespace {
 
 const int32_t kLargestSide = 30000;
+// Alpha below this is transparent, as the module decides its transparency
+// plane.
+const uint8_t kOpaqueFrom = 128;
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -83,7 +86,7 @@ bool IndexedFromPng(const PngImage& png, int32_t transparentIndex, Document* doc
     int next = 0;
     for (size_t i = 0; i < count; ++i) {
         Rgba p = PixelAt(png, i);
-        if (p.a == 0) {
+        if (p.a < kOpaqueFrom) {
             document->pixels[i] = (uint8_t)reserved;
             continue;
         }
@@ -139,14 +142,16 @@ bool DocumentFromPng(PngImage&& png, SaveMode mode, int32_t transparentIndex, Do
     return true;
 }
 
+// The PNG's alpha becomes the transparency plane; a PNG without alpha is
+// a flattened picture, a document of three planes without one.
 bool ReplacePixels(const PngImage& png, Document* document, std::string* error) {
     if (!CheckPng(png, error)) return false;
-    int32_t transparencyPlane = document->transparencyPlane;
-    if (!document->Reset(plugInModeRGBColor, 8, 4, png.width, png.height)) {
+    const bool alpha = HasAlpha(png);
+    if (!document->Reset(plugInModeRGBColor, 8, alpha ? 4 : 3, png.width, png.height)) {
         *error = "the document is too large for the host";
         return false;
     }
-    document->transparencyPlane = transparencyPlane;
+    document->transparencyPlane = alpha ? 3 : -1;
     FillColourPlanes(png, 3, document);
     return true;
 }
