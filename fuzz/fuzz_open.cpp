@@ -15,7 +15,8 @@
 // - the document: 8-bit RGB of that page's size, four planes, plane 3 the
 //   transparency plane;
 // - the rows: asked for plane by plane, row by row; planes 0, 1 and 2 are
-//   the palette colours of the codec's decode of the page, plane 3 is 255;
+//   the palette colours of the codec's decode of the page, plane 3 is 0
+//   where its index is 0 and 255 elsewhere;
 // - the revert snapshot: one host handle holding the palette, the decoded
 //   indices, the header size, the application data and every table entry
 //   with its stream, offsets re-based into the joined streams, where
@@ -256,7 +257,7 @@ void CheckRows(const StiImage& image, const Expected& e) {
     for (int32_t plane = 0; plane < 4; ++plane) {
         const uint8_t* got = module_host::PlaneRow(plane, 0);
         for (size_t i = 0; i < n; ++i) {
-            uint8_t want = plane == 3 ? 255 : image.palette[3 * e.indices[i] + plane];
+            uint8_t want = plane == 3 ? (e.indices[i] != 0 ? 255 : 0) : image.palette[3 * e.indices[i] + plane];
             require(got[i] == want, "the rows are the palette colours of the decoded page");
         }
     }

@@ -41,18 +41,19 @@
 //     file has this one page, with preserved fields 0;
 //   - indexed: the colour table is the palette and the indices are the
 //     document's, a transparentIndex k in 0..255 and every pixel whose
-//     transparency plane is 0 becoming index 0, k's entry and index
+//     transparency plane is below 128 becoming index 0, k's entry and index
 //     trading places with 0's;
 //   - grayscale and RGB: the palette is the snapshot's when it is used;
 //     else, with at most 255 opaque colours, exactly those colours in the
 //     order of their first pixel (entries 1..n, the rest black), and with
 //     more (median cut, refined) entry 0 is black and every other entry is
 //     black or within the per-channel range of the opaque pixels' colours. A pixel
-//     whose transparency plane is 0 gets index 0. An opaque pixel of colour
-//     c gets, in this order: its snapshot index r when a valid snapshot of
-//     the document's size has index r with colour c in the written
-//     palette; 0 when the snapshot is
-//     used and entry 0 is c; the lowest entry 1..255 of colour c; else an
+//     whose transparency plane is below 128 gets index 0. An opaque pixel of
+//     colour c gets, in this order: its snapshot index r when a valid
+//     snapshot of the document's size has index r with colour c in the
+//     written palette (r = 0 only without a transparency plane); 0 when the
+//     snapshot is used, the document has no transparency plane and entry 0
+//     is c; the lowest entry 1..255 of colour c; else an
 //     entry 1..255 nearest to c by squared distance, the lowest among
 //     equals. So its written colour is c exactly when the palette holds c
 //     where those rules look;
@@ -304,7 +305,10 @@ const char* Refusal(const Document& d) {
     return nullptr;
 }
 
-UNTRACED bool Opaque(const Document& d, size_t i) { return d.maskPlane < 0 || module_host::PlaneRow(d.maskPlane, 0)[i] != 0; }
+// A transparency value below 128 is transparent.
+UNTRACED bool Opaque(const Document& d, size_t i) {
+    return d.maskPlane < 0 || module_host::PlaneRow(d.maskPlane, 0)[i] >= 128;
+}
 
 // The colour of pixel i, grey values as (g, g, g).
 UNTRACED void ColourOf(const Document& d, size_t i, uint8_t* colour) {
@@ -405,11 +409,14 @@ UNTRACED void ExpectColour(const Document& d, const Snapshot& s, const uint8_t* 
             continue;
         }
         ColourOf(d, i, colour);
-        if (s.valid && s.sameSize && SameColour(palette + 3 * s.indices[i], colour)) {
+        // Entry 0's colour is transparency only without a transparency plane.
+        const bool entryZeroKey = s.used && d.maskPlane < 0;
+        if (s.valid && s.sameSize && (s.indices[i] != 0 || entryZeroKey) &&
+            SameColour(palette + 3 * s.indices[i], colour)) {
             index = s.indices[i];
             continue;
         }
-        if (s.used && SameColour(palette, colour)) {
+        if (entryZeroKey && SameColour(palette, colour)) {
             index = 0;
             continue;
         }
