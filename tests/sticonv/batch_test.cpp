@@ -6,9 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "png_io.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -103,6 +107,136 @@ TEST(Batch, SameOutputTwiceIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(r.errors, "sticonv: " + folder + "/one and " + folder + "/two would both be imported as " + folder +
                             "/back/f.sti; convert them in separate commands\n");
     EXPECT_FALSE(fs::exists(folder + "/back"));
+}
+
+// The command lines of the README's "Convert a folder" paragraph, as
+// written there (indented lines, the edit step's comment among them).
+std::vector<std::string> quick_start_lines() {
+    std::ifstream readme(std::string(STI_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("**Convert a folder.**", 0) == 0) inside = true;
+        else if (inside && line.rfind("**", 0) == 0) break;
+        else if (inside && line.rfind("    ", 0) == 0) lines.push_back(line.substr(4));
+    }
+    return lines;
+}
+
+// Page `png`, retouched as a paint program would: one pixel given another
+// colour of the palette, the picture saved as an indexed PNG again.
+void retouch(const std::string& png) {
+    const Bytes file = read_bytes(png);
+    sticonv::PngImage picture;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_png(file.data(), file.size(), &picture, &error)) << png << ": " << error;
+    picture.samples[0] = 77;
+    picture.palette.resize(768);
+    Bytes edited;
+    ASSERT_TRUE(sticonv::encode_indexed_png(picture.samples.data(), picture.width, picture.height,
+                                            picture.palette.data(), &edited, &error))
+        << error;
+    sticonv_test::write_bytes(png, edited);
+}
+
+// The README's commands word for word, in a folder laid out as the game's:
+// upper-case names (and one lower-case), a 16-bit screen, a file that is
+// not an STI. Every file comes back under its own name, the retouched page
+// changed and nothing else.
+TEST(Batch, QuickStartCommandsRunAsWrittenOnUpperCaseNames) {
+    const std::string folder = sticonv_test::test_folder();
+    fs::create_directories(folder + "/Data/Interface");
+    fs::create_directories(folder + "/dist/native");
+    fs::create_symlink(STICONV_PATH, folder + "/dist/native/sticonv");
+    sti_test::StiBuilder portraits;
+    for (uint8_t k = 0; k < 5; ++k) portraits.addPage(3, 2, Bytes{k, 1, 2, 3, 4, 5});
+    sti_test::StiBuilder screen = sti_test::StiBuilder::rgb(2, 1, {0xF800, 0x07E0});
+    screen.unpackedSize = 4;  // 2 x width x height, as every real 16-bit file
+    const std::map<std::string, Bytes> files = {
+        {"SMALLPORTRAITS.STI", portraits.build()},
+        {"LOADSCREEN.STI", screen.build()},
+        {"mapscreen.sti", small_file(9)},
+    };
+    for (const auto& f : files) sticonv_test::write_bytes(folder + "/Data/Interface/" + f.first, f.second);
+    sticonv_test::write_text(folder + "/Data/Interface/readme.txt", "not a picture");
+
+    const std::vector<std::string> lines = quick_start_lines();
+    ASSERT_EQ(lines.size(), 3u) << "the README's quick start changed";
+    std::string edited;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const std::string editStep = "# edit ";
+        if (line.rfind(editStep, 0) == 0) {
+            edited = line.substr(editStep.size(), line.find(' ', editStep.size()) - editStep.size());
+            retouch(folder + "/" + edited);
+            continue;
+        }
+        const std::string command = "cd '" + folder + "' && " + line + " 2>stderr.txt";
+        EXPECT_EQ(system(command.c_str()), 0) << sticonv_test::read_text(folder + "/stderr.txt");
+    }
+    EXPECT_EQ(edited, "work/SMALLPORTRAITS/page-00003.png");
+
+    std::vector<std::string> rebuilt;
+    for (const auto& entry : fs::directory_iterator(folder + "/rebuilt")) rebuilt.push_back(entry.path().filename());
+    std::sort(rebuilt.begin(), rebuilt.end());
+    EXPECT_EQ(rebuilt, (std::vector<std::string>{"LOADSCREEN.STI", "SMALLPORTRAITS.STI", "mapscreen.sti"}));
+    EXPECT_EQ(read_bytes(folder + "/rebuilt/LOADSCREEN.STI"), files.at("LOADSCREEN.STI"));
+    EXPECT_EQ(read_bytes(folder + "/rebuilt/mapscreen.sti"), files.at("mapscreen.sti"));
+    sti_test::StiBuilder expected;
+    for (uint8_t k = 0; k < 5; ++k) expected.addPage(3, 2, Bytes{k == 3 ? (uint8_t)77 : k, 1, 2, 3, 4, 5});
+    EXPECT_EQ(read_bytes(folder + "/rebuilt/SMALLPORTRAITS.STI"), expected.build());
+}
+
+// A folder stands for its files even when it holds one: the layout does
+// not depend on how many there are. A folder without STI files, and a
+// folder in the export's output without a manifest, are told apart.
+TEST(Batch, AFolderOfOneFileKeepsTheBatchLayout) {
+    const std::string folder = sticonv_test::test_folder();
+    fs::create_directories(folder + "/game");
+    fs::create_directories(folder + "/nothing");
+    sticonv_test::write_bytes(folder + "/game/ONE.STI", small_file(6));
+    sticonv_test::ProgramResult r = run_sticonv({"export", folder + "/game", folder + "/work"}, folder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.errors, "sticonv: 1 file exported, 0 failed\n");
+    EXPECT_TRUE(fs::exists(folder + "/work/ONE/sti.json"));
+
+    fs::create_directories(folder + "/work/notes");  // no manifest: not an export, passed over
+    r = run_sticonv({"import", folder + "/work", folder + "/rebuilt"}, folder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.errors, "sticonv: 1 file imported, 0 failed\n");
+    EXPECT_EQ(read_bytes(folder + "/rebuilt/ONE.STI"), small_file(6));
+
+    r = run_sticonv({"export", folder + "/nothing", folder + "/out"}, folder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors,
+              "sticonv: " + folder + "/nothing: a folder without STI files (no name ends in .sti, in any case)\n");
+    EXPECT_FALSE(fs::exists(folder + "/out"));
+}
+
+// Names that differ only in case are one name on Windows: a batch whose
+// outputs would collide so is refused before anything is written.
+TEST(Batch, OutputsThatDifferOnlyInCaseAreRefused) {
+    const std::string folder = sticonv_test::test_folder();
+    fs::create_directories(folder + "/game");
+    sticonv_test::write_bytes(folder + "/game/same.sti", small_file(1));
+    sticonv_test::write_bytes(folder + "/game/SAME.STI", small_file(2));
+    sticonv_test::ProgramResult r = run_sticonv({"export", folder + "/game", folder + "/work"}, folder);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.errors, "sticonv: " + folder + "/game/SAME.STI and " + folder + "/game/same.sti would be exported as " +
+                            folder + "/work/SAME and " + folder +
+                            "/work/same, names that differ only in case, so one would overwrite the other on "
+                            "Windows; convert them in separate commands\n");
+    EXPECT_FALSE(fs::exists(folder + "/work"));
+
+    ASSERT_EQ(run_sticonv({"export", folder + "/game/same.sti", folder + "/a"}, folder).exitCode, 0);
+    ASSERT_EQ(run_sticonv({"export", folder + "/game/SAME.STI", folder + "/b"}, folder).exitCode, 0);
+    r = run_sticonv({"import", folder + "/a", folder + "/b", folder + "/rebuilt"}, folder);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.errors, "sticonv: " + folder + "/a and " + folder + "/b would be imported as " + folder +
+                            "/rebuilt/same.sti and " + folder +
+                            "/rebuilt/SAME.STI, names that differ only in case, so one would overwrite the other on "
+                            "Windows; convert them in separate commands\n");
+    EXPECT_FALSE(fs::exists(folder + "/rebuilt"));
 }
 
 }  // namespace

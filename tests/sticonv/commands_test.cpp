@@ -260,6 +260,10 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
     sti_test::StiBuilder huge;  // a few bytes that claim 4 GiB of pixels
     huge.addSub(65535, 65535, {0x00});
     write_bytes(folder + "/huge.sti", huge.build());
+    // 16-bit files that claim more pixels than they hold, past the page
+    // limit and within it.
+    write_bytes(folder + "/huge16.sti", sti_test::StiBuilder::rgb(65535, 65535, {0xF800}).build());
+    write_bytes(folder + "/short16.sti", sti_test::StiBuilder::rgb(4, 2, {1, 2, 3}).build());
 
     // Import cases copy the good folder and break one thing in it.
     const std::string broken = folder + "/broken";
@@ -288,6 +292,12 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
         {"huge page", [] {}, false, folder + "/huge.sti", sticonv::kExitRefused,
          folder + "/huge.sti: page 0: 65535 x 65535 pixels is more than sticonv converts in one page (268435456 "
                   "pixels)"},
+        {"16-bit file cut short, claiming a huge picture", [] {}, false, folder + "/huge16.sti", sticonv::kExitRefused,
+         folder + "/huge16.sti: page 0: truncated: the header's 65535 x 65535 pixels need 8589672450 bytes of pixel "
+                  "data, the file holds 2"},
+        {"16-bit file cut short", [] {}, false, folder + "/short16.sti", sticonv::kExitRefused,
+         folder + "/short16.sti: page 0: truncated: the header's 4 x 2 pixels need 16 bytes of pixel data, the file "
+                  "holds 6"},
         {"missing manifest", breaking([&] { fs::remove(broken + "/sti.json"); }), true, broken, sticonv::kExitIo,
          broken + "/sti.json: cannot open: No such file or directory"},
         {"malformed manifest", breaking([&] { write_text(broken + "/sti.json", "{\"width\": 1}"); }), true, broken,

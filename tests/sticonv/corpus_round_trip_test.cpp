@@ -108,4 +108,29 @@ TEST(CorpusRoundTrip, EveryFileComesBack) {
               << " stored as our encoder writes, all byte for byte; " << rgb16 << " 16-bit, byte for byte\n";
 }
 
+// The game's folder as the quick start converts it: the folder by name,
+// every file (most named in upper case) back under its own name.
+TEST(CorpusRoundTrip, TheFolderByName) {
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
+    const std::string folder = sticonv_test::test_folder();
+    sticonv_test::ProgramResult r = sticonv_test::run_sticonv({"export", STI_CORPUS_DIR, folder + "/work"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    r = sticonv_test::run_sticonv({"import", folder + "/work", folder + "/rebuilt"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "sticonv: " + std::to_string(files.size()) + " files imported, 0 failed\n");
+    for (const std::string& path : files) {
+        const std::string name = sti_test::file_name(path);
+        SCOPED_TRACE(name);
+        const Bytes file = sticonv_test::read_bytes(path);
+        const Bytes back = sticonv_test::read_bytes(folder + "/rebuilt/" + name);
+        ASSERT_FALSE(back.empty());
+        if (sti_test::get_u32(file, sti_test::STI_OFF_FLAGS) & STI_RGB) {
+            EXPECT_TRUE(back == to_end_of_app_data(file));
+        } else {
+            sticonv_test::expect_same_content(file, back);
+        }
+    }
+}
+
 }  // namespace

@@ -170,6 +170,33 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
     EXPECT_EQ(error.rfind("not valid JSON: parse error at line 1, column 13", 0), 0u) << error;
 }
 
+// JSON lets the last of two equal keys win; the manifest refuses the
+// second, saying which key and where, even when both say the same.
+TEST(Manifest, KeyGivenTwiceIsRefusedWhereItIs) {
+    const std::string text = sticonv::write_manifest(sample_manifest());
+    const auto inserted = [&](const std::string& before, const std::string& extra) {
+        std::string t = text;
+        const size_t at = t.find(before);
+        EXPECT_NE(at, std::string::npos) << before;
+        return t.insert(at, extra);
+    };
+    const struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {inserted("\"width\"", "\"width\": 640, "), "key \"width\" is given twice; give each key once"},
+        {inserted("\"png\": \"page-00002.png\"", "\"png\": \"page-00000.png\", "),
+         "key \"png\" is given twice in pages[2]; give each key once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Manifest m;
+        std::string error;
+        EXPECT_FALSE(sticonv::read_manifest(c.text, &m, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // A 16-bit manifest: written without a palette, its own set of header
 // bytes, one page with a PNG and no offsets.
 TEST(Manifest, SixteenBitManifestHasItsOwnRules) {

@@ -124,7 +124,8 @@ TEST(Rgb16, OlderExportImportsWithTheWritersHeader) {
     EXPECT_EQ(back, expected);
 }
 
-// Any 8-bit opaque PNG: RGB, RGBA, grey, grey with alpha, indexed. The
+// Any 8-bit opaque PNG: RGB, RGBA, grey, grey with alpha, indexed; alpha
+// from 128 up counts as opaque and gives the pixel's colour. The
 // picture takes the PNG's size, the header keeps the manifest's bytes;
 // each channel is rounded to nearest, so 4 and 5 (red, blue) and 2 and 3
 // (green) fall on both sides of a step.
@@ -140,6 +141,9 @@ TEST(Rgb16, ImportTakesAnyOpaquePng) {
     sticonv_test::PngShape rgba = rgb;
     rgba.colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     rgba.rows = {4, 2, 4, 255, 5, 3, 5, 255, 255, 255, 255, 255, 128, 128, 128, 255};
+    sticonv_test::PngShape rgbaFrom128 = rgba;
+    rgbaFrom128.rows[3] = 128;
+    rgbaFrom128.rows[7] = 254;
     sticonv_test::PngShape grey;
     grey.width = 2;
     grey.height = 2;
@@ -159,18 +163,25 @@ TEST(Rgb16, ImportTakesAnyOpaquePng) {
         const char* name;
         const sticonv_test::PngShape& shape;
         std::vector<uint16_t> pixels;
+        sticonv::Notes notes;
     } cases[] = {
-        {"RGB", rgb, rgbValues},
-        {"RGBA, opaque", rgba, rgbValues},
-        {"grey", grey, greyValues},
-        {"grey with alpha, opaque", greyAlpha, greyValues},
-        {"indexed, tRNS opaque", indexed, {0xF800, 0x0821, 0xF800}},
+        {"RGB", rgb, rgbValues, {}},
+        {"RGBA, opaque", rgba, rgbValues, {}},
+        {"RGBA, alpha 128 and 254",
+         rgbaFrom128,
+         rgbValues,
+         {folder + "/out/page-00000.png: 2 partly transparent pixels taken as opaque (alpha 128 or more)"}},
+        {"grey", grey, greyValues, {}},
+        {"grey with alpha, opaque", greyAlpha, greyValues, {}},
+        {"indexed, tRNS opaque", indexed, {0xF800, 0x0821, 0xF800}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(folder + "/out/page-00000.png", sticonv_test::make_png(c.shape));
         Failure failure;
-        ASSERT_TRUE(sticonv::import_folder(folder + "/out", folder + "/new.sti", &failure)) << failure.message;
+        sticonv::Notes notes;
+        ASSERT_TRUE(sticonv::import_folder(folder + "/out", folder + "/new.sti", &failure, &notes)) << failure.message;
+        EXPECT_EQ(notes, c.notes);
         const Bytes expected = sti_test::StiBuilder::rgb((uint16_t)c.shape.width, (uint16_t)c.shape.height,
                                                          c.pixels).build();
         const Bytes back = read_bytes(folder + "/new.sti");
@@ -185,7 +196,7 @@ TEST(Rgb16, ImportTakesAnyOpaquePng) {
     }
 }
 
-// The form has no transparency: any pixel not fully opaque is refused,
+// The form has no transparency: a pixel of alpha below 128 is refused,
 // named, and nothing is written; so is an index past the PNG's palette.
 TEST(Rgb16, ImportRefusesTransparencyNamingThePixel) {
     const std::string folder = sticonv_test::test_folder();
@@ -194,7 +205,7 @@ TEST(Rgb16, ImportRefusesTransparencyNamingThePixel) {
     sticonv_test::PngShape partly;
     partly.width = 2;
     partly.height = 2;
-    partly.rows = {9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 9, 255, 1, 2, 3, 128};
+    partly.rows = {9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 9, 128, 1, 2, 3, 127};
     sticonv_test::PngShape clear = partly;
     clear.rows[3] = 0;
     sticonv_test::PngShape indexed;
@@ -206,13 +217,14 @@ TEST(Rgb16, ImportRefusesTransparencyNamingThePixel) {
     sticonv_test::PngShape pastPalette = indexed;
     pastPalette.alpha.clear();
     pastPalette.rows = {0, 2, 1};
-    const std::string opaqueOnly = "; a 16-bit RGB file has no transparency, so every pixel must be opaque";
+    const std::string opaqueOnly =
+        "; a 16-bit RGB file has no transparency, so every pixel must be opaque (alpha 128 or more)";
     const struct Case {
         const char* name;
         const sticonv_test::PngShape& shape;
         std::string message;
     } cases[] = {
-        {"partly transparent", partly, png + ": pixel at x 1, y 1 has colour (1, 2, 3) with alpha 128" + opaqueOnly},
+        {"alpha 127", partly, png + ": pixel at x 1, y 1 has colour (1, 2, 3) with alpha 127" + opaqueOnly},
         {"fully transparent", clear, png + ": pixel at x 0, y 0 has colour (9, 9, 9) with alpha 0" + opaqueOnly},
         {"transparent palette entry", indexed,
          png + ": pixel at x 2, y 0 has colour (4, 5, 6) with alpha 0" + opaqueOnly},

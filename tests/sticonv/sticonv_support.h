@@ -64,6 +64,7 @@ struct PngShape {
     uint8_t interlace = 0;
     Bytes palette;  // 3 bytes per entry, colour type 3
     Bytes alpha;    // tRNS alpha per entry, colour type 3
+    Bytes key;      // tRNS colour key, red, green, blue: colour type 2
     Bytes rows;
 };
 
@@ -83,6 +84,13 @@ inline Bytes make_png(const PngShape& shape) {
         spng_trns trns{};
         trns.n_type3_entries = (uint32_t)shape.alpha.size();
         for (size_t i = 0; i < shape.alpha.size(); ++i) trns.type3_alpha[i] = shape.alpha[i];
+        if (ret == 0) ret = spng_set_trns(ctx, &trns);
+    }
+    if (shape.key.size() == 3) {
+        spng_trns trns{};
+        trns.red = shape.key[0];
+        trns.green = shape.key[1];
+        trns.blue = shape.key[2];
         if (ret == 0) ret = spng_set_trns(ctx, &trns);
     }
     if (ret == 0)

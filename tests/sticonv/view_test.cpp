@@ -195,6 +195,36 @@ TEST(Sheet, EveryCellHoldsItsPage) {
     }
 }
 
+// A range past the last page, or more columns than pages, is shortened as
+// it would have to be, and one line on standard error says what was used:
+// the picture is the one the shortened request makes.
+TEST(GifAndSheet, SayWhatTheyUsedInsteadOfWhatWasAsked) {
+    const std::string folder = sticonv_test::test_folder();
+    const std::string sprite = write_sprite(folder);
+    const struct Case {
+        std::vector<std::string> asked, fitting;
+        std::string note;
+    } cases[] = {
+        {{"gif", sprite, folder + "/a", "--pages", "2-100"},
+         {"gif", sprite, folder + "/b", "--pages", "2-8"},
+         sprite + ": --pages 2-100 goes past the last page, 8; shown: pages 2 to 8"},
+        {{"sheet", sprite, folder + "/a", "--columns", "20"},
+         {"sheet", sprite, folder + "/b", "--columns", "8"},
+         sprite + ": 8 pages to show, so 8 columns instead of --columns 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        sticonv_test::ProgramResult r = sticonv_test::run_sticonv(c.asked, folder);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.errors, "sticonv: " + c.note + "\n");
+        r = sticonv_test::run_sticonv(c.fitting, folder);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_FALSE(sticonv_test::read_bytes(folder + "/a").empty());
+        EXPECT_EQ(sticonv_test::read_bytes(folder + "/a"), sticonv_test::read_bytes(folder + "/b"));
+    }
+}
+
 TEST(GifAndSheet, RefuseWhatTheyCannotShow) {
     const std::string folder = sticonv_test::test_folder();
     const std::string sprite = write_sprite(folder), rgb = folder + "/rgb.sti", wide = folder + "/wide.sti";

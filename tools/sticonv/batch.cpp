@@ -36,9 +36,12 @@ public:
                          << std::flush;
     }
 
-    void done(bool ok, const Failure& failure) {
+    // The file's notes are shown only when it succeeded.
+    void done(bool ok, const Failure& failure, const Notes& notes = Notes()) {
         if (ok) {
             ++converted_;
+            if (!notes.empty()) clear_progress();
+            for (const std::string& line : notes) *out_.errors << "sticonv: " << line << "\n";
             return;
         }
         clear_progress();
@@ -71,14 +74,29 @@ private:
     int worst_ = kExitOk;
 };
 
-// Refuses two jobs with the same output, naming both inputs.
+std::string lower_case(std::string text) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+    return text;
+}
+
+// Refuses two jobs with the same output, naming both inputs; and two whose
+// outputs differ only in case, which are one name on Windows, where one
+// would overwrite the other.
 bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const BatchOutput& out) {
     std::map<std::string, const Job*> seen;
     for (const Job& job : jobs) {
-        const auto found = seen.emplace(job.output, &job);
+        const auto found = seen.emplace(lower_case(job.output), &job);
         if (found.second) continue;
-        *out.errors << "sticonv: " << found.first->second->input << " and " << job.input << " would both be " << verb
-                    << " as " << job.output << "; convert them in separate commands\n";
+        const Job& other = *found.first->second;
+        if (other.output == job.output) {
+            *out.errors << "sticonv: " << other.input << " and " << job.input << " would both be " << verb << " as "
+                        << job.output << "; convert them in separate commands\n";
+        } else {
+            *out.errors << "sticonv: " << other.input << " and " << job.input << " would be " << verb << " as "
+                        << other.output << " and " << job.output
+                        << ", names that differ only in case, so one would overwrite the other on Windows; "
+                           "convert them in separate commands\n";
+        }
         return false;
     }
     return true;
@@ -134,9 +152,10 @@ int import_folders(const std::vector<std::string>& dirs, const std::string& outD
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         reporter.start(i, job.input);
-        const bool ok =
-            job.failure.code == kExitOk && import_manifest(job.input, job.manifest, job.output, &job.failure);
-        reporter.done(ok, job.failure);
+        Notes notes;
+        const bool ok = job.failure.code == kExitOk &&
+                        import_manifest(job.input, job.manifest, job.output, &job.failure, &notes);
+        reporter.done(ok, job.failure, notes);
     }
     if (reporter.converted() == 0) remove_empty_folders(made);
     return reporter.finish();

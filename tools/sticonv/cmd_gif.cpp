@@ -61,7 +61,8 @@ bool encode_frames(const ParsedSti& sti, const std::string& path, const std::vec
 
 }  // namespace
 
-bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure) {
+bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure,
+               Notes* notes) {
     ParsedSti sti;
     std::vector<uint32_t> pages;
     if (!load_sti(path, &sti, failure) ||
@@ -74,8 +75,16 @@ bool write_gif(const std::string& path, const std::string& outPath, const GifOpt
                     path + ": the frames at their offsets need a canvas of " + std::to_string(canvas.width()) + " x " +
                         std::to_string(canvas.height()) + " pixels; a GIF holds at most 65535 x 65535");
     Bytes gif;
-    return encode_frames(sti, path, pages, canvas, options.delayMs, &gif, failure) &&
-           write_file(outPath, gif.data(), gif.size(), failure);
+    if (!encode_frames(sti, path, pages, canvas, options.delayMs, &gif, failure) ||
+        !write_file(outPath, gif.data(), gif.size(), failure))
+        return false;
+    // list_shown_pages refuses a range that starts past the last page.
+    const uint32_t last = page_count(sti) - 1;
+    if (options.rangeGiven && options.lastPage > last)
+        add_note(notes, path + ": --pages " + std::to_string(options.firstPage) + "-" +
+                            std::to_string(options.lastPage) + " goes past the last page, " + std::to_string(last) +
+                            "; shown: pages " + std::to_string(options.firstPage) + " to " + std::to_string(last));
+    return true;
 }
 
 }  // namespace sticonv

@@ -26,24 +26,28 @@ struct PageStream {
 
 // The indices of a page's PNG, under the rules of page_pixels.h.
 bool load_page_png(const std::string& path, const uint8_t* palette, Bytes* indices, uint16_t* width, uint16_t* height,
-                   Failure* failure) {
+                   Notes* notes, Failure* failure) {
     PngImage png;
     if (!load_png(path, &png, failure)) return false;
     std::string error;
-    if (!map_page(png, palette, indices, &error)) return fail(failure, kExitRefused, path + ": " + error);
+    size_t decided = 0;
+    if (!map_page(png, palette, indices, &decided, &error)) return fail(failure, kExitRefused, path + ": " + error);
+    note_decided(path, decided, "transparent (alpha below 128) or opaque", notes);
     // read_png keeps both sides within 65535.
     *width = (uint16_t)png.width;
     *height = (uint16_t)png.height;
     return true;
 }
 
-bool encode_page(const std::string& dir, const Manifest& manifest, size_t index, PageStream* stream, Failure* failure) {
+bool encode_page(const std::string& dir, const Manifest& manifest, size_t index, PageStream* stream, Notes* notes,
+                 Failure* failure) {
     const ManifestPage& page = manifest.pages[index];
     const std::string path = page.png.empty() ? join_path(dir, kManifestName) : join_path(dir, page.png);
     stream->width = page.width;
     stream->height = page.height;
     Bytes indices;
-    if (!page.png.empty() && !load_page_png(path, manifest.palette, &indices, &stream->width, &stream->height, failure))
+    if (!page.png.empty() &&
+        !load_page_png(path, manifest.palette, &indices, &stream->width, &stream->height, notes, failure))
         return false;
     uint8_t* data = nullptr;
     char error[256] = "";
@@ -78,19 +82,25 @@ bool assemble(const Manifest& manifest, const std::vector<PageStream>& streams, 
 
 }  // namespace
 
-bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure) {
+bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure, Notes* notes) {
     Manifest manifest;
-    return load_manifest(dir, &manifest, failure) && import_manifest(dir, manifest, outPath, failure);
+    return load_manifest(dir, &manifest, failure) && import_manifest(dir, manifest, outPath, failure, notes);
 }
 
-bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure) {
-    if (manifest.form == STI_FORM_RGB16) return import_rgb16(dir, manifest, outPath, failure);
+bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure,
+                     Notes* notes) {
+    if (manifest.form == STI_FORM_RGB16) return import_rgb16(dir, manifest, outPath, notes, failure);
+    // The pages' notes count only once the file is written.
+    Notes pageNotes;
     std::vector<PageStream> streams(manifest.pages.size());
     for (size_t i = 0; i < streams.size(); ++i) {
-        if (!encode_page(dir, manifest, i, &streams[i], failure)) return false;
+        if (!encode_page(dir, manifest, i, &streams[i], &pageNotes, failure)) return false;
     }
     Bytes appData;
-    return load_app_data(dir, manifest, &appData, failure) && assemble(manifest, streams, appData, outPath, failure);
+    if (!load_app_data(dir, manifest, &appData, failure) || !assemble(manifest, streams, appData, outPath, failure))
+        return false;
+    for (std::string& line : pageNotes) add_note(notes, std::move(line));
+    return true;
 }
 
 }  // namespace sticonv

@@ -62,7 +62,8 @@ bool fill_sheet(const ParsedSti& sti, const std::string& path, const std::vector
 
 }  // namespace
 
-bool write_sheet(const std::string& path, const std::string& outPath, uint32_t columns, Failure* failure) {
+bool write_sheet(const std::string& path, const std::string& outPath, uint32_t columns, Failure* failure,
+                 Notes* notes) {
     ParsedSti sti;
     std::vector<uint32_t> pages;
     if (!load_sti(path, &sti, failure) || !list_shown_pages(sti, path, 0, UINT32_MAX, &pages, failure)) return false;
@@ -79,7 +80,13 @@ bool write_sheet(const std::string& path, const std::string& outPath, uint32_t c
     if (!encode_indexed_png(sheet.data(), (uint32_t)layout.width(), (uint32_t)layout.height(), sti.image.palette,
                             &png, &error))
         return fail(failure, kExitIo, outPath + ": " + error);
-    return write_file(outPath, png.data(), png.size(), failure);
+    if (!write_file(outPath, png.data(), png.size(), failure)) return false;
+    if (columns > layout.columns)
+        add_note(notes, path + ": " + std::to_string(pages.size()) + (pages.size() == 1 ? " page" : " pages") +
+                            " to show, so " + std::to_string(layout.columns) +
+                            (layout.columns == 1 ? " column" : " columns") + " instead of --columns " +
+                            std::to_string(columns));
+    return true;
 }
 
 }  // namespace sticonv

@@ -27,11 +27,13 @@ bool print_info(const std::string& path, bool json, std::ostream& out, Failure* 
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
 // import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
-// 16-bit RGB.
-bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure);
+// 16-bit RGB. Each PNG with partly transparent pixels adds a note of how
+// many the rule for transparency decided.
+bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure, Notes* notes = nullptr);
 
 // The same from a manifest already read from DIR.
-bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure);
+bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure,
+                     Notes* notes = nullptr);
 
 // How a batch reports: failures, progress and the count at the end.
 struct BatchOutput {
@@ -53,16 +55,22 @@ int import_folders(const std::vector<std::string>& dirs, const std::string& outD
 
 // gif FILE.sti OUT.gif: the non-empty pages as the frames of a looping
 // animation, each at its offsets on one canvas.
+// A range that goes past the last page shows the pages up to it, with a
+// note that says so.
 struct GifOptions {
     uint32_t delayMs = 100;    // per frame; rounded to 10 ms, at least 20 ms
     uint32_t firstPage = 0;    // table indices, both included
     uint32_t lastPage = 65535;
+    bool rangeGiven = false;   // --pages given: a shortened range is noted
 };
-bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure);
+bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure,
+               Notes* notes = nullptr);
 
 // sheet FILE.sti OUT.png: the non-empty pages side by side in cells of one
-// indexed PNG; `columns` 0 picks the smallest square that holds them.
-bool write_sheet(const std::string& path, const std::string& outPath, uint32_t columns, Failure* failure);
+// indexed PNG; `columns` 0 picks the smallest square that holds them, and
+// more columns than pages gives one per page, with a note that says so.
+bool write_sheet(const std::string& path, const std::string& outPath, uint32_t columns, Failure* failure,
+                 Notes* notes = nullptr);
 
 }  // namespace sticonv
 

@@ -1,10 +1,12 @@
 // How a step of the converter fails: the program's exit code and one line
-// for standard error that names the file at fault.
+// for standard error that names the file at fault; and the notes of one
+// that succeeds.
 #ifndef STICONV_FAILURE_H
 #define STICONV_FAILURE_H
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace sticonv {
 
@@ -25,6 +27,14 @@ inline bool fail(Failure* failure, int code, std::string message) {
     failure->code = code;
     failure->message = std::move(message);
     return false;
+}
+
+// What a command that succeeds still has to tell the user, one line each
+// in the same form ("PATH: what was decided"); null where nobody listens.
+using Notes = std::vector<std::string>;
+
+inline void add_note(Notes* notes, std::string line) {
+    if (notes != nullptr) notes->push_back(std::move(line));
 }
 
 }  // namespace sticonv

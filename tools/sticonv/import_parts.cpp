@@ -12,6 +12,13 @@ const uint64_t kMaxAppDataFile = 0xFFFFFFFFu;
 
 }  // namespace
 
+void note_decided(const std::string& path, size_t decided, const char* how, Notes* notes) {
+    if (decided == 0) return;
+    add_note(notes, path + ": " + std::to_string(decided) +
+                        (decided == 1 ? " partly transparent pixel taken as " : " partly transparent pixels taken as ") +
+                        how);
+}
+
 bool load_png(const std::string& path, PngImage* png, Failure* failure) {
     Bytes file;
     if (!read_file(path, kMaxPngFile, &file, failure)) return false;

@@ -23,6 +23,11 @@ struct FreeDeleter {
 };
 using CBlock = std::unique_ptr<uint8_t, FreeDeleter>;
 
+// The line that tells how many partly transparent pixels of the PNG at
+// `path` the rule for transparency decided (`how`: "transparent (alpha
+// below 128) or opaque"); none when there were none.
+void note_decided(const std::string& path, size_t decided, const char* how, Notes* notes);
+
 // Reads and decodes the PNG at `path`; the failure names it.
 bool load_png(const std::string& path, PngImage* png, Failure* failure);
 
@@ -35,7 +40,8 @@ bool finish_file(const Manifest& manifest, uint8_t* file, uint64_t size, const s
                  Failure* failure);
 
 // import of a 16-bit RGB manifest (import_manifest hands it on).
-bool import_rgb16(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure);
+bool import_rgb16(const std::string& dir, const Manifest& manifest, const std::string& outPath, Notes* notes,
+                  Failure* failure);
 
 }  // namespace sticonv
 

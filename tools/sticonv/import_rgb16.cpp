@@ -7,13 +7,15 @@
 
 namespace sticonv {
 
-bool import_rgb16(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure) {
+bool import_rgb16(const std::string& dir, const Manifest& manifest, const std::string& outPath, Notes* notes,
+                  Failure* failure) {
     // The manifest reader allows a 16-bit manifest one page, with a PNG.
     const std::string path = join_path(dir, manifest.pages[0].png);
     PngImage png;
     if (!load_png(path, &png, failure)) return false;
     std::string why;
-    if (!opaque_colours(&png, &why)) return fail(failure, kExitRefused, path + ": " + why);
+    size_t decided = 0;
+    if (!opaque_colours(&png, &decided, &why)) return fail(failure, kExitRefused, path + ": " + why);
     Bytes appData;
     if (!load_app_data(dir, manifest, &appData, failure)) return false;
 
@@ -37,7 +39,9 @@ bool import_rgb16(const std::string& dir, const Manifest& manifest, const std::s
     if (!sti_write_rgb16(&input, &out, &size, error, sizeof error))
         return fail(failure, kExitRefused, outPath + ": " + error);
     const CBlock file(out);
-    return finish_file(manifest, file.get(), size, outPath, failure);
+    if (!finish_file(manifest, file.get(), size, outPath, failure)) return false;
+    note_decided(path, decided, "opaque (alpha 128 or more)", notes);
+    return true;
 }
 
 }  // namespace sticonv

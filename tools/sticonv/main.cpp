@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_inputs.h"
 #include "commands.h"
 #include "options.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using sticonv::Arguments;
 using sticonv::Failure;
+using sticonv::Notes;
 
 const char kHelp[] =
     "usage: sticonv COMMAND ARGS...\n"
@@ -32,10 +34,14 @@ const char kHelp[] =
     "  export FILE.sti... DIR [--each] [--force]\n"
     "                                  each file into DIR/NAME/ (NAME: the file's name\n"
     "                                  without its extension)\n"
+    "  export FOLDER... DIR [--force]  every STI file in FOLDER (.sti or .STI), each\n"
+    "                                  into DIR/NAME/\n"
     "  import DIR OUT.sti              build the file DIR/sti.json describes: indexed\n"
     "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
     "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
     "                                  its manifest records\n"
+    "  import EXPORTS OUTDIR           every folder in EXPORTS that holds sti.json, each\n"
+    "                                  file into OUTDIR under its recorded name\n"
     "  gif FILE.sti OUT.gif [--delay MS] [--pages A-B]\n"
     "                                  the pages as a looping animation (100 ms a frame)\n"
     "  sheet FILE.sti OUT.png [--columns N]\n"
@@ -43,7 +49,9 @@ const char kHelp[] =
     "\n"
     "--force with export replaces an earlier export: the files its manifest\n"
     "listed that the new one does not are removed. A failed file in a batch\n"
-    "does not stop the others.\n"
+    "does not stop the others. On import a pixel of alpha below 128 is\n"
+    "transparent (index 0), from 128 opaque; a line counts the partly\n"
+    "transparent pixels so decided.\n"
     "\n"
     "Exit codes: 0 success, 1 refused input, 2 bad command line,\n"
     "3 a file could not be read or written (in a batch: the worst failure's).\n";
@@ -53,9 +61,13 @@ int usage_error(const std::string& message) {
     return sticonv::kExitUsage;
 }
 
-// Ends a single-file command: its failure on standard error, the exit code.
-int finish(bool ok, const Failure& failure) {
-    if (ok) return sticonv::kExitOk;
+// Ends a single-file command: its notes or its failure on standard error,
+// the exit code.
+int finish(bool ok, const Failure& failure, const Notes& notes = Notes()) {
+    if (ok) {
+        for (const std::string& line : notes) std::cerr << "sticonv: " << line << "\n";
+        return sticonv::kExitOk;
+    }
     std::cerr << "sticonv: " << failure.message << "\n";
     return failure.code;
 }
@@ -67,19 +79,28 @@ sticonv::BatchOutput batch_output(size_t files) {
     return out;
 }
 
-// export and import: one input keeps the single form unless --each.
-int run_batch_command(const Arguments& args, Failure* failure) {
-    const std::vector<std::string>& p = args.positional;
-    const std::string& command = p[0];
-    const std::vector<std::string> inputs(p.begin() + 1, p.end() - 1);
-    const std::string& target = p.back();
-    const bool single = inputs.size() == 1 && !args.each;
-    if (command == "export") {
-        if (single) return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
-        return sticonv::export_files(inputs, target, args.force, batch_output(inputs.size()));
+// export: one file keeps the single form unless --each; a folder stands
+// for the STI files in it, each into a folder of its own under the target.
+int run_export(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
+    const std::string& target = args.positional.back();
+    if (inputs.size() == 1 && !args.each && !sticonv::is_folder(inputs[0]))
+        return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
+    std::vector<std::string> files;
+    if (!sticonv::expand_sti_folders(inputs, &files, failure)) return finish(false, *failure);
+    return sticonv::export_files(files, target, args.force, batch_output(files.size()));
+}
+
+// import: one folder keeps the single form unless --each; a folder without
+// a manifest of its own whose folders hold one (a batch export's output)
+// stands for them, each file into the target under its own name.
+int run_import(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
+    const std::string& target = args.positional.back();
+    if (inputs.size() == 1 && !args.each && !sticonv::holds_exports(inputs[0])) {
+        Notes notes;
+        return finish(sticonv::import_folder(inputs[0], target, failure, &notes), *failure, notes);
     }
-    if (single) return finish(sticonv::import_folder(inputs[0], target, failure), *failure);
-    return sticonv::import_folders(inputs, target, batch_output(inputs.size()));
+    const std::vector<std::string> folders = sticonv::expand_export_folders(inputs);
+    return sticonv::import_folders(folders, target, batch_output(folders.size()));
 }
 
 // Runs the command; returns the exit code.
@@ -89,10 +110,13 @@ int run(const Arguments& args) {
     Failure failure;
     const std::string wrong = sticonv::check_options(args);
     if (!wrong.empty()) return usage_error(wrong);
+    Notes notes;
     if (command == "info") return finish(sticonv::print_info(p[1], args.json, std::cout, &failure), failure);
-    if (command == "gif") return finish(sticonv::write_gif(p[1], p[2], args.gif, &failure), failure);
-    if (command == "sheet") return finish(sticonv::write_sheet(p[1], p[2], args.columns, &failure), failure);
-    return run_batch_command(args, &failure);
+    if (command == "gif") return finish(sticonv::write_gif(p[1], p[2], args.gif, &failure, &notes), failure, notes);
+    if (command == "sheet")
+        return finish(sticonv::write_sheet(p[1], p[2], args.columns, &failure, &notes), failure, notes);
+    const std::vector<std::string> inputs(p.begin() + 1, p.end() - 1);
+    return command == "export" ? run_export(inputs, args, &failure) : run_import(inputs, args, &failure);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
+#include <set>
 
 #include "header_bytes.h"
 #include "manifest.h"
@@ -163,6 +164,72 @@ bool check_rgb16_pages(const Manifest& manifest, std::string* error) {
     return true;
 }
 
+// Finds a key given twice in one object, which the parser would otherwise
+// let the last one win silently. Follows the parser's events, keeping for
+// each open object the keys seen and for each open list its items so far,
+// to say where the key is ("pages[3]").
+class DuplicateKeys {
+public:
+    bool on_event(json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                open(event == json::parse_event_t::object_start);
+                break;
+            case json::parse_event_t::key:
+                seen_key(parsed.get<std::string>());
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!frames_.empty()) frames_.pop_back();
+                item_done();
+                break;
+            case json::parse_event_t::value:
+                item_done();
+                break;
+        }
+        return true;
+    }
+
+    // The first key given twice, as a message; empty when there is none.
+    const std::string& found() const { return found_; }
+
+private:
+    struct Frame {
+        bool object;
+        std::string where;          // "" for the whole manifest, else "pages[3]"
+        std::set<std::string> keys;  // an object's keys so far
+        std::string key;            // an object's latest key
+        size_t items = 0;           // a list's items so far
+    };
+
+    void open(bool object) {
+        std::string where;
+        if (!frames_.empty()) {
+            const Frame& parent = frames_.back();
+            const std::string inside = parent.where.empty() ? "" : parent.where + (parent.object ? "." : "");
+            where = parent.object ? inside + parent.key : inside + "[" + std::to_string(parent.items) + "]";
+        }
+        frames_.push_back(Frame{object, where, {}, {}, 0});
+    }
+
+    void seen_key(const std::string& key) {
+        if (frames_.empty()) return;
+        Frame& frame = frames_.back();
+        if (!frame.keys.insert(key).second && found_.empty())
+            found_ = "key \"" + key + "\" is given twice" + (frame.where.empty() ? "" : " in " + frame.where) +
+                     "; give each key once";
+        frame.key = key;
+    }
+
+    void item_done() {
+        if (!frames_.empty() && !frames_.back().object) ++frames_.back().items;
+    }
+
+    std::vector<Frame> frames_;
+    std::string found_;
+};
+
 }  // namespace
 
 bool is_plain_name(const std::string& name) {
@@ -172,14 +239,18 @@ bool is_plain_name(const std::string& name) {
 
 bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
     json root;
+    DuplicateKeys duplicates;
     try {
-        root = json::parse(text);
+        root = json::parse(text, [&duplicates](int, json::parse_event_t event, json& parsed) {
+            return duplicates.on_event(event, parsed);
+        });
     } catch (const json::parse_error& e) {
         // The library's text after its "[json.exception...] " tag.
         const std::string what = e.what();
         const size_t tag = what.find("] ");
         return refuse(error, "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
+    if (!duplicates.found().empty()) return refuse(error, duplicates.found());
     if (!root.is_object()) return refuse(error, "the manifest must be a JSON object");
     if (!check_keys(root, "",
                     {"kind", "file", "width", "height", "unpackedSize", "extraFlags", "headerBytes", "appData",

@@ -40,6 +40,7 @@ bool parse_pages(const std::string& text, GifOptions* gif) {
     const size_t dash = text.find('-');
     const std::string first = text.substr(0, dash);
     const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+    gif->rangeGiven = true;
     return parse_number(first, 0, 65534, &gif->firstPage) && parse_number(last, 0, 65534, &gif->lastPage) &&
            gif->firstPage <= gif->lastPage;
 }

@@ -29,7 +29,8 @@ void expand_indices(PngImage* png) {
 
 }  // namespace
 
-bool opaque_colours(PngImage* png, std::string* error) {
+bool opaque_colours(PngImage* png, size_t* decided, std::string* error) {
+    *decided = 0;
     if (png->indexed) {
         if (!check_indices(*png, error)) return false;
         expand_indices(png);
@@ -37,10 +38,14 @@ bool opaque_colours(PngImage* png, std::string* error) {
     const uint8_t* p = png->samples.data();
     const size_t count = png->samples.size() / 4;
     for (size_t at = 0; at < count; ++at, p += 4) {
-        if (p[3] == 255) continue;
+        if (p[3] >= kOpaqueAlpha) {
+            *decided += partly_transparent(p[3]);
+            continue;
+        }
         *error = describe_pixel(at, png->width) + " has colour " + describe_colour(pack_rgb(p[0], p[1], p[2])) +
                  " with alpha " + std::to_string(p[3]) +
-                 "; a 16-bit RGB file has no transparency, so every pixel must be opaque";
+                 "; a 16-bit RGB file has no transparency, so every pixel must be opaque (alpha " +
+                 std::to_string(kOpaqueAlpha) + " or more)";
         return false;
     }
     return true;

@@ -28,41 +28,75 @@ private:
     std::unordered_map<uint32_t, uint8_t> indexOf_;
 };
 
-// Maps one pixel of colour `rgb` and alpha `a` at position `at`.
+// "pixel at x 3, y 0 has colour (1, 2, 3)", with its alpha when that is
+// not fully opaque.
+std::string describe_pixel_colour(size_t at, uint32_t width, uint32_t rgb, uint8_t a) {
+    std::string text = describe_pixel(at, width) + " has colour " + describe_colour(rgb);
+    if (a != 255) text += " with alpha " + std::to_string(a) + " (opaque from " + std::to_string(kOpaqueAlpha) + ")";
+    return text;
+}
+
+// Maps one pixel of colour `rgb` and alpha `a` at position `at`: below
+// kOpaqueAlpha to 0, else to the lowest index of its colour.
 bool map_pixel(const ColourIndex& colours, uint32_t rgb, uint8_t a, size_t at, uint32_t width, uint8_t* index,
                std::string* error) {
-    if (a == 0) {
+    if (a < kOpaqueAlpha) {
         *index = 0;
         return true;
     }
-    if (a != 255) {
-        *error = describe_pixel(at, width) + " has colour " + describe_colour(rgb) + " with alpha " +
-                 std::to_string(a) + "; only fully transparent or opaque pixels can be stored";
-        return false;
-    }
     *index = colours.find(rgb);
     if (*index == 0) {
-        *error = describe_pixel(at, width) + " has colour " + describe_colour(rgb) +
-                 ", which palette entries 1 to 255 do not hold";
+        *error = describe_pixel_colour(at, width, rgb, a) + ", which palette entries 1 to 255 do not hold";
         return false;
     }
     return true;
 }
 
-bool map_rgba(const PngImage& png, const ColourIndex& colours, Bytes* indices, std::string* error) {
+bool map_rgba(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided, std::string* error) {
     const uint8_t* p = png.samples.data();
     for (size_t at = 0; at < indices->size(); ++at, p += 4) {
         if (!map_pixel(colours, pack_rgb(p[0], p[1], p[2]), p[3], at, png.width, &(*indices)[at], error)) return false;
+        *decided += partly_transparent(p[3]);
     }
     return true;
 }
 
-bool map_foreign_indices(const PngImage& png, const ColourIndex& colours, Bytes* indices, std::string* error) {
+uint8_t entry_alpha(const PngImage& png, uint8_t index) { return index < png.alpha.size() ? png.alpha[index] : 255; }
+
+uint32_t entry_colour(const PngImage& png, uint8_t index) {
+    const uint8_t* c = &png.palette[3 * (size_t)index];
+    return pack_rgb(c[0], c[1], c[2]);
+}
+
+bool map_foreign_indices(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided,
+                         std::string* error) {
     for (size_t at = 0; at < indices->size(); ++at) {
         const uint8_t i = png.samples[at];
-        const uint8_t a = i < png.alpha.size() ? png.alpha[i] : 255;
-        const uint8_t* c = &png.palette[3 * (size_t)i];
-        if (!map_pixel(colours, pack_rgb(c[0], c[1], c[2]), a, at, png.width, &(*indices)[at], error)) return false;
+        const uint8_t a = entry_alpha(png, i);
+        if (!map_pixel(colours, entry_colour(png, i), a, at, png.width, &(*indices)[at], error)) return false;
+        *decided += partly_transparent(a);
+    }
+    return true;
+}
+
+// The file's own palette: each index kept, except that a tRNS entry below
+// kOpaqueAlpha makes it 0 and an index 0 that a tRNS calls opaque takes its
+// colour's index. Without any tRNS, index 0 is the key and stays.
+bool keep_indices(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided,
+                  std::string* error) {
+    const bool keyed = png.alpha.empty();
+    for (size_t at = 0; at < indices->size(); ++at) {
+        const uint8_t i = png.samples[at];
+        const uint8_t a = entry_alpha(png, i);
+        uint8_t& out = (*indices)[at];
+        if (a < kOpaqueAlpha) {
+            out = 0;
+        } else if (i != 0 || keyed) {
+            out = i;
+        } else if (!map_pixel(colours, entry_colour(png, i), a, at, png.width, &out, error)) {
+            return false;
+        }
+        *decided += partly_transparent(a);
     }
     return true;
 }
@@ -95,16 +129,16 @@ bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* p
     return entries <= 256 && (entries == 0 || memcmp(pngPalette, palette, 3 * entries) == 0);
 }
 
-bool map_page(const PngImage& png, const uint8_t* palette, Bytes* indices, std::string* error) {
+bool map_page(const PngImage& png, const uint8_t* palette, Bytes* indices, size_t* decided, std::string* error) {
+    *decided = 0;
     if (png.indexed && !check_indices(png, error)) return false;
-    if (png.indexed && palette_matches(png.palette.data(), png.palette.size() / 3, palette)) {
-        *indices = png.samples;
-        return true;
-    }
     const ColourIndex colours(palette);
     // Two factors of at most 65535 each.
     indices->resize((size_t)png.width * png.height);
-    return png.indexed ? map_foreign_indices(png, colours, indices, error) : map_rgba(png, colours, indices, error);
+    if (!png.indexed) return map_rgba(png, colours, indices, decided, error);
+    if (palette_matches(png.palette.data(), png.palette.size() / 3, palette))
+        return keep_indices(png, colours, indices, decided, error);
+    return map_foreign_indices(png, colours, indices, decided, error);
 }
 
 }  // namespace sticonv

@@ -19,6 +19,21 @@ StiKind kind_of(const StiImage& image) {
     return StiKind::kIndexedUncompressed;
 }
 
+// A file of one picture (16-bit, or indexed uncompressed) whose header
+// claims more pixels than its pixel section holds is cut short, whatever
+// size it claims; said before the size limit, which would otherwise blame
+// a claim the file cannot back.
+bool check_picture_data(const ParsedSti& sti, const std::string& where, Failure* failure) {
+    const uint64_t bytesPerPixel = sti.kind == StiKind::kRgb16 ? 2 : 1;
+    // Two u16 factors: twice the product fits in 64 bits.
+    const uint64_t needed = bytesPerPixel * sti.image.width * sti.image.height;
+    if (sti.image.pixelDataSize >= needed) return true;
+    return fail(failure, kExitRefused,
+                where + "truncated: the header's " + std::to_string(sti.image.width) + " x " +
+                    std::to_string(sti.image.height) + " pixels need " + std::to_string(needed) +
+                    " bytes of pixel data, the file holds " + std::to_string(sti.image.pixelDataSize));
+}
+
 }  // namespace
 
 const char* kind_name(StiKind kind) {
@@ -57,6 +72,7 @@ PageEntry page_entry(const ParsedSti& sti, uint32_t index) {
 bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure) {
     const std::string where = path + ": page " + std::to_string(index) + ": ";
     const PageEntry page = page_entry(sti, index);
+    if (sti.kind != StiKind::kIndexedEtrle && !check_picture_data(sti, where, failure)) return false;
     const std::string sizeError = check_page_size(page.width, page.height);
     if (!sizeError.empty()) return fail(failure, kExitRefused, where + sizeError);
     // At most kMaxPagePixels, so three bytes each fit size_t.
