@@ -81,7 +81,7 @@ std::vector<std::string> link_other_case(const std::vector<std::string>& corpus,
     std::error_code ec;
     fs::create_directories(dir, ec);
     for (const std::string& path : corpus) {
-        const std::string link = dir + "/" + other_case_name(sti_test::file_name(path));
+        const std::string link = (fs::path(dir) / other_case_name(sti_test::file_name(path))).string();
         fs::remove(link, ec);
         fs::create_symlink(path, link, ec);
         links.push_back(link);
