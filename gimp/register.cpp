@@ -12,8 +12,8 @@ const char kDate[] = "2026";
 // GIMP picks a file's load procedure by its extension among the handlers
 // without a magic before it reads any magic, lowest priority first. The raw
 // loaders (the placeholder and the darktable and RawTherapee ones) register
-// "sti" that way at the default priority 0; a handler with a magic never
-// gets the file, whatever its priority. So the extension goes to a handler
+// "sti" that way at the default priority 0, so a handler with a magic never
+// gets a .sti file, whatever its priority. The extension goes to a handler
 // without a magic that sorts first, and the magic to a second one for
 // files named otherwise.
 const gint kExtensionPriority = -100;
