@@ -23,5 +23,6 @@ Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
 Plug-ins/File Formats) and restart the editor.
 GIMP: copy the folder dist/native/gimp/file-sti into ~/.config/GIMP/2.10/plug-ins/
 (so that ~/.config/GIMP/2.10/plug-ins/file-sti/file-sti is there, executable) and
-restart GIMP.
+restart GIMP. Start GIMP once first if it never ran for you: it sets up
+~/.config/GIMP/2.10 only when that folder does not exist yet.
 MSG

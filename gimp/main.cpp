@@ -12,6 +12,7 @@
 
 namespace {
 
+using gimp_sti::kContentLoadProcedure;
 using gimp_sti::kLoadProcedure;
 using gimp_sti::kSaveProcedure;
 using gimp_sti::kThumbnailProcedure;
@@ -98,7 +99,8 @@ void query() { gimp_sti::register_procedures(); }
 void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_vals, GimpParam** return_vals) {
     Reply& r = reply();
     *return_vals = r.values;
-    if (strcmp(name, kLoadProcedure) == 0 && nparams >= 3) {
+    const bool load = strcmp(name, kLoadProcedure) == 0 || strcmp(name, kContentLoadProcedure) == 0;
+    if (load && nparams >= 3) {
         run_load(param, r, nreturn_vals);
     } else if (strcmp(name, kThumbnailProcedure) == 0 && nparams >= 2) {
         run_thumbnail(param, r, nreturn_vals);

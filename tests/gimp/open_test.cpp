@@ -65,11 +65,10 @@ void expect_page_layer(const Fields& layer, const Parsed& file, uint32_t i, cons
 }
 
 // Everything the session reported of an opened indexed file.
-void expect_sprite_image(const std::string& name, const std::string& path) {
+void expect_sprite_image(const std::string& name, const std::string& path, const Report& report = Report::get()) {
     SCOPED_TRACE(name);
     Parsed file(path);
     ASSERT_TRUE(file.ok) << file.error;
-    const Report& report = Report::get();
     const Canvas canvas = expected_canvas(file);
     EXPECT_EQ(report.one(name, "image"),
               (Fields{"2", std::to_string(canvas.width), std::to_string(canvas.height), std::to_string(file.pages())}));
@@ -100,7 +99,11 @@ TEST(GimpOpen, RealFilesOpenAsTheCodecReadsThem) {
         Parsed file(path);
         ASSERT_TRUE(file.ok) << path << ": " << file.error;
         if (file.image.flags & STI_RGB) continue;  // checked below
-        expect_sprite_image("corpus/" + sti_test::file_name(path), path);
+        // Opened by GIMP's choice of loader, under the file's own name and
+        // with its extension's case turned over.
+        const std::string name = sti_test::file_name(path);
+        expect_sprite_image("corpus/" + name, path);
+        expect_sprite_image(kOtherCase + other_case_name(name), path);
     }
 }
 
@@ -129,7 +132,10 @@ TEST(GimpOpen, A16BitFileIsOneRgbLayer) {
     expect_rgb_image(kRgb16, fixture_path(kRgb16));
     for (const std::string& path : sti_test::corpus_files(STI_CORPUS_DIR)) {
         Parsed file(path);
-        if (file.ok && (file.image.flags & STI_RGB)) expect_rgb_image("corpus/" + sti_test::file_name(path), path);
+        if (!file.ok || !(file.image.flags & STI_RGB)) continue;
+        const std::string name = sti_test::file_name(path);
+        expect_rgb_image("corpus/" + name, path);
+        expect_rgb_image(kOtherCase + other_case_name(name), path);
     }
 }
 
@@ -140,6 +146,48 @@ TEST(GimpOpen, ABadPageRefusesTheFileWithTheCodecsMessageAndLeavesNoImage) {
     EXPECT_NE(open[1].find("Page 1: STI ETRLE row is wider than its sub-image."), std::string::npos) << open[1];
     // The session ends by counting GIMP's images: a half-loaded one would stay.
     EXPECT_NE(Report::get().text().find(std::string(kResultLine) + "0"), std::string::npos);
+}
+
+// Both GIMP runs: with GIMP's stock plug-ins, whose raw placeholder claims
+// the .sti extension, and with a stub raw loader that claims it too.
+const struct {
+    const char* run;
+    const Report& (*report)();
+    const char* rawLoaderMessage;
+} kRuns[] = {
+    {"stock plug-ins", Report::get, kPlaceholderMessage},
+    {"stub raw loader", Report::raw_loader, kRawStubMessage},
+};
+
+TEST(GimpFileLoad, AnStiFileOpensByItsExtensionInEitherCaseByItsContentAndByTheProceduresName) {
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.run);
+        for (const char* name : {kSprite, kSpriteUpper, kSpriteByContent, kSpriteByName})
+            expect_sprite_image(std::string(kRoute) + name, fixture_path(kSprite), run.report());
+    }
+}
+
+TEST(GimpFileLoad, AFileWithTheExtensionThatIsNotStiIsRefusedWithTheCodecsMessageAndLeavesNoImage) {
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.run);
+        const Fields open = run.report().one(std::string(kRoute) + kNotSti, "open");
+        ASSERT_EQ(open.size(), 2u);
+        EXPECT_EQ(open[0], "error");
+        EXPECT_NE(open[1].find("Not an STI file (missing STCI signature)."), std::string::npos) << open[1];
+        EXPECT_NE(run.report().text().find(std::string(kResultLine) + "0"), std::string::npos);
+    }
+}
+
+// The raw loaders are there and take what is theirs: the sprite's bytes
+// under Sinar's other extension go to them, not to the plug-in.
+TEST(GimpFileLoad, TheRawLoaderOfEachRunKeepsSinarsOtherExtensions) {
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.run);
+        const Fields open = run.report().one(std::string(kRoute) + kRawCs1, "open");
+        ASSERT_EQ(open.size(), 2u);
+        EXPECT_EQ(open[0], "error");
+        EXPECT_NE(open[1].find(run.rawLoaderMessage), std::string::npos) << open[1];
+    }
 }
 
 TEST(GimpOpen, TheThumbnailIsTheFirstNonEmptyPageWithTheWholeImagesSize) {

@@ -1,5 +1,5 @@
 // What the GIMP session left for the tests: its fixtures, GIMP's saves and
-// the lines gimp-console printed, read back once per test process, and the
+// the lines each gimp-console run printed, read back once per test process, and the
 // codec's view of a file to compare them with.
 #ifndef STI_TESTS_GIMP_REPORT_H
 #define STI_TESTS_GIMP_REPORT_H
@@ -37,8 +37,14 @@ inline Fields split(const std::string& text, char separator) {
 // The session's report lines "sti|NAME|WHAT|values...", by name and what.
 class Report {
 public:
+    // The run with GIMP's stock plug-ins, and the one with the raw loader
+    // stub beside them.
     static const Report& get() {
         static const Report report(std::string(STI_GIMP_WORK) + "/" + gimp_session::kOutputFile);
+        return report;
+    }
+    static const Report& raw_loader() {
+        static const Report report(std::string(STI_GIMP_WORK) + "/" + gimp_session::kRawLoaderOutputFile);
         return report;
     }
 

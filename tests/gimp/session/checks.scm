@@ -79,12 +79,20 @@
       (if (pair? rest)
           (begin (report-layer name i (car rest)) (loop (+ i 1) (cdr rest)))))))
 
+; A message on one line: its line breaks become spaces.
+(define (one-line text)
+  (list->string (map (lambda (c) (if (char=? c #\newline) #\space c)) (string->list text))))
+
 (define (report-outcome name what outcome)
   (if (equal? (car outcome) "ok")
       (say "sti|" name "|" what "|ok")
-      (say "sti|" name "|" what "|error|" (cadr outcome))))
+      (say "sti|" name "|" what "|error|" (one-line (cadr outcome)))))
 
-(define (open-sti path) (car (file-sti-load RUN-NONINTERACTIVE path path)))
+; Opens a file as File > Open does: GIMP picks the loader.
+(define (open-sti path) (car (gimp-file-load RUN-NONINTERACTIVE path path)))
+
+; The plug-in's load procedure called by its name.
+(define (open-by-name path) (car (file-sti-load RUN-NONINTERACTIVE path path)))
 
 (define (save-sti image path)
   (guard (lambda ()
@@ -106,6 +114,15 @@
           (report-image name image)
           (report-outcome name "save" (save-sti image out))
           (gimp-image-delete image)))))
+
+; Opens a file with `open` (open-sti or open-by-name), reports it and
+; deletes it.
+(define (check-load name open in)
+  (let ((opened (guard (lambda () (open in)))))
+    (if (equal? (car opened) "error")
+        (report-outcome name "open" opened)
+        (begin (report-image name (cadr opened))
+               (gimp-image-delete (cadr opened))))))
 
 ; A load that must fail: its message.
 (define (check-refused-load name in)

@@ -162,6 +162,15 @@ bool write_rgb16(const std::string& path, const sti_test::StiBuilder& builder, s
     return save(path, bytes.data(), bytes.size(), error);
 }
 
+// Not an STI file: the start of a little-endian TIFF, as raw camera files
+// begin, and zeros.
+bool write_not_sti(const std::string& path, std::string* error) {
+    Bytes bytes(1024, 0);
+    const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    std::copy(tiff, tiff + sizeof tiff, bytes.begin());
+    return save(path, bytes.data(), bytes.size(), error);
+}
+
 }  // namespace
 
 bool write_fixtures(const std::string& dir, std::string* error) {
@@ -180,7 +189,10 @@ bool write_fixtures(const std::string& dir, std::string* error) {
     sti_test::StiBuilder rgb = sti_test::StiBuilder::rgb(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000});
     rgb.unpackedSize = 2 * 3 * 2;  // as in every real 16-bit file
 
-    return write_sprite(dir + "/" + kSprite, sprite, shared, appData, 640, 480, error) &&
+    for (const char* name : {kSprite, kSpriteUpper, kSpriteByContent, kSpriteByName, kRawCs1}) {
+        if (!write_sprite(dir + "/" + name, sprite, shared, appData, 640, 480, error)) return false;
+    }
+    return write_not_sti(dir + "/" + kNotSti, error) &&
            write_sprite(dir + "/" + kUnique, {{5, 5, 2, 3}}, sti_test::test_palette(), Bytes(), 5, 5, error) &&
            write_built(dir + "/" + kFlat, flat, error) && write_rgb16(dir + "/" + kRgb16, rgb, error) &&
            write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error);

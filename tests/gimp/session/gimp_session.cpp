@@ -1,13 +1,19 @@
-// Runs the plug-in inside GIMP once for the whole GIMP test group: writes
-// the fixtures, a sandboxed GIMP folder and one Script-Fu batch script,
-// starts gimp-console-2.10 under `timeout`, and keeps what it printed for
-// the tests. gimp-console exits 0 whatever happens, so the script's last
-// line is the result: this program fails when it is missing.
+// Runs the plug-in inside GIMP for the whole GIMP test group: writes the
+// fixtures, and starts gimp-console-2.10 twice at once, each under
+// `timeout` in a sandboxed GIMP folder of its own with a Script-Fu batch
+// script, keeping what each printed for the tests:
 //
-//   gimp_session PLUG_IN_DIR WORK_DIR CORPUS_DIR
+//   - "stock": GIMP's whole stock plug-in folder and ours, as the README
+//     installs it. Every check: files opened through gimp-file-load as
+//     File > Open does, saved back, edited.
+//   - "raw loader": the same and a stub that claims Sinar's raw extensions
+//     ("sti" among them) as GIMP's darktable and RawTherapee loaders do.
+//     The checks of which loader GIMP picks.
 //
-// GIMP finds only this plug-in and Script-Fu (plug-in-path and
-// script-fu-path in a gimprc of the sandbox), which keeps its start short.
+// gimp-console exits 0 whatever happens, so each script's last line is the
+// result: this program fails when one is missing.
+//
+//   gimp_session PLUG_IN_DIR STUB_DIR WORK_DIR CORPUS_DIR
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -57,34 +63,61 @@ bool write_text(const std::string& path, const std::string& text) {
     return out.good();
 }
 
-// The sandbox: GIMP's folder, a plug-in folder with Script-Fu alone, the
-// Script-Fu start-up files, and the gimprc that points GIMP at them.
-std::string make_sandbox(const std::string& sandbox, const std::string& pluginDir) {
-    const fs::path systemPlugins = fs::path(sandbox) / "system-plug-ins";
-    const fs::path scripts = fs::path(sandbox) / "scripts";
+// The sandbox: GIMP's folder and a gimprc whose plug-in-path holds
+// `pluginDirs` and GIMP's own plug-in folder. GIMP keeps its plug-in list
+// in the folder, so only a fresh one asks every plug-in what it registers.
+std::string make_sandbox(const std::string& sandbox, const std::string& pluginDirs) {
     fs::create_directories(fs::path(sandbox) / "home");
-    fs::create_directories(systemPlugins);
-    fs::create_directories(scripts);
-    std::error_code ec;
-    fs::create_symlink(fs::path(STI_GIMP_LIB_DIR) / "plug-ins" / "script-fu", systemPlugins / "script-fu", ec);
-    for (const char* init : {"script-fu.init", "script-fu-compat.init", "plug-in-compat.init"})
-        fs::create_symlink(fs::path(STI_GIMP_DATA_DIR) / "scripts" / init, scripts / init, ec);
     const std::string gimprc = sandbox + "/gimprc";
-    write_text(gimprc, "(plug-in-path " + quoted(pluginDir + ":" + systemPlugins.string()) + ")\n" +
-                           "(script-fu-path " + quoted(scripts.string()) + ")\n");
+    const std::string stock = (fs::path(STI_GIMP_LIB_DIR) / "plug-ins").string();
+    write_text(gimprc, "(plug-in-path " + quoted(pluginDirs + ":" + stock) + ")\n");
     return gimprc;
 }
 
-// The batch script: the checks, then one call per file and scenario.
-std::string make_script(const std::string& fixtures, const std::string& saved, const std::string& corpus) {
-    std::string s = read_text(STI_GIMP_CHECKS_SCM);
+// Links to every real file under its name with the extension's case turned
+// over, in `dir`; their paths.
+std::vector<std::string> link_other_case(const std::vector<std::string>& corpus, const std::string& dir) {
+    std::vector<std::string> links;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const std::string& path : corpus) {
+        const std::string link = (fs::path(dir) / other_case_name(sti_test::file_name(path))).string();
+        fs::remove(link, ec);
+        fs::create_symlink(path, link, ec);
+        links.push_back(link);
+    }
+    return links;
+}
+
+// Which loader GIMP picks for the sprite under names of each kind, and
+// what it answers a file with the extension that is not STI.
+std::string route_checks(const std::string& fixtures) {
+    std::string s;
+    auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
+    auto route = [](const char* name) { return quoted(std::string(kRoute) + name); };
+    for (const char* name : {kSprite, kSpriteUpper, kSpriteByContent})
+        s += "(check-load " + route(name) + " open-sti " + in(name) + ")\n";
+    s += "(check-load " + route(kSpriteByName) + " open-by-name " + in(kSpriteByName) + ")\n";
+    for (const char* name : {kNotSti, kRawCs1}) s += "(check-refused-load " + route(name) + " " + in(name) + ")\n";
+    return s;
+}
+
+// The stock run's script: the checks, then one call per file and scenario.
+std::string stock_script(const std::string& fixtures, const std::string& saved, const std::string& corpus,
+                         const std::string& otherCase) {
+    std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
     for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall})
         s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
-    for (const std::string& path : sti_test::corpus_files(corpus.c_str())) {
+    const std::vector<std::string> real = sti_test::corpus_files(corpus.c_str());
+    for (const std::string& path : real) {
         const std::string name = "corpus/" + sti_test::file_name(path);
         s += "(check-open " + quoted(name) + " " + quoted(path) + " " + out(sti_test::file_name(path)) + ")\n";
+    }
+    for (const std::string& link : link_other_case(real, otherCase)) {
+        const std::string name = kOtherCase + sti_test::file_name(link);
+        s += "(check-load " + quoted(name) + " open-sti " + quoted(link) + ")\n";
     }
     s += "(check-refused-load " + quoted(kBadPage) + " " + in(kBadPage) + ")\n";
     s += "(check-move " + quoted(kMoved) + " " + in(kSprite) + " " + out(kMoved) + " " + quoted(kMovedLayer) + " " +
@@ -110,9 +143,14 @@ std::string make_script(const std::string& fixtures, const std::string& saved, c
     return s;
 }
 
-// Runs the command with the sandbox's HOME and GIMP folder, its output
-// (both streams) into `outputPath`; the exit status, or -1.
-int run_gimp(const std::vector<std::string>& args, const std::string& sandbox, const std::string& outputPath) {
+// The raw loader run's script.
+std::string raw_loader_script(const std::string& fixtures) {
+    return read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures) + "(finish)\n";
+}
+
+// Starts the command with the sandbox's HOME and GIMP folder, its output
+// (both streams) into `outputPath`; its process id, or -1.
+pid_t start_gimp(const std::vector<std::string>& args, const std::string& sandbox, const std::string& outputPath) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         if (strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "GIMP2_DIRECTORY=", 16) != 0) env.push_back(*e);
@@ -132,27 +170,66 @@ int run_gimp(const std::vector<std::string>& args, const std::string& sandbox, c
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    return spawned == 0 ? pid : -1;
+}
+
+// The exit status of a started command, or -1.
+int wait_for(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One GIMP run: its sandbox, script and output.
+struct Run {
+    const char* name;
+    std::string sandbox, pluginDirs, script, outputPath;
+    pid_t pid = -1;
+};
+
+void start(Run* run, const std::string& work) {
+    const std::string gimprc = make_sandbox(run->sandbox, run->pluginDirs);
+    // Kept beside the output, to rerun by hand.
+    write_text(work + "/" + run->name + ".scm", run->script);
+    run->pid = start_gimp({"timeout", "-k", "10", kTimeoutSeconds, "gimp-console-2.10", "-i", "-d", "-f", "--gimprc",
+                           gimprc, "--batch-interpreter", "plug-in-script-fu-eval", "-b", run->script, "-b",
+                           "(gimp-quit 0)"},
+                          run->sandbox, run->outputPath);
+}
+
+// Whether the run ended with its result line and no sanitizer report.
+bool finish(Run* run) {
+    const int status = wait_for(run->pid);
+    const std::string output = read_text(run->outputPath);
+    if (status != 0 || output.find(kResultLine) == std::string::npos) {
+        fprintf(stderr, "gimp_session: %s: gimp-console ended with status %d without the result line; it printed:\n%s\n",
+                run->name, status, output.c_str());
+        return false;
+    }
+    // A sanitizer build of the plug-in reports into GIMP's output.
+    if (output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos) {
+        fprintf(stderr, "gimp_session: %s: the plug-in reported a sanitizer error:\n%s\n", run->name, output.c_str());
+        return false;
+    }
+    printf("gimp_session: %s: %s\n", run->name, output.substr(output.find(kResultLine)).c_str());
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: gimp_session PLUG_IN_DIR WORK_DIR CORPUS_DIR\n");
+    if (argc != 5) {
+        fprintf(stderr, "usage: gimp_session PLUG_IN_DIR STUB_DIR WORK_DIR CORPUS_DIR\n");
         return 2;
     }
     const std::string pluginDir = fs::absolute(argv[1]).string();
-    const std::string work = fs::absolute(argv[2]).string();
-    const std::string fixtures = work + "/fixtures", saved = work + "/saved", sandbox = work + "/sandbox";
-    // The sandbox stays from run to run (GIMP keeps its plug-in list there);
-    // the files of the last run go.
+    const std::string stubDir = fs::absolute(argv[2]).string();
+    const std::string work = fs::absolute(argv[3]).string();
+    const std::string fixtures = work + "/fixtures", saved = work + "/saved";
+    // The sandboxes stay from run to run (GIMP keeps its plug-in list
+    // there); the files of the last run go.
     std::error_code ec;
-    fs::remove_all(fixtures, ec);
-    fs::remove_all(saved, ec);
+    for (const char* dir : {"fixtures", "saved", kOtherCase}) fs::remove_all(work + "/" + dir, ec);
     fs::create_directories(fixtures);
     fs::create_directories(saved);
     std::string error;
@@ -160,26 +237,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gimp_session: %s\n", error.c_str());
         return 1;
     }
-    const std::string gimprc = make_sandbox(sandbox, pluginDir);
-    const std::string outputPath = work + "/" + kOutputFile;
-    // Kept beside the output, to rerun by hand.
-    const std::string script = make_script(fixtures, saved, argv[3]);
-    write_text(work + "/script.scm", script);
-    const int status = run_gimp({"timeout", "-k", "10", kTimeoutSeconds, "gimp-console-2.10", "-i", "-d", "-f",
-                                 "--gimprc", gimprc, "--batch-interpreter", "plug-in-script-fu-eval", "-b",
-                                 script, "-b", "(gimp-quit 0)"},
-                                sandbox, outputPath);
-    const std::string output = read_text(outputPath);
-    if (status != 0 || output.find(kResultLine) == std::string::npos) {
-        fprintf(stderr, "gimp_session: gimp-console ended with status %d without the result line; it printed:\n%s\n",
-                status, output.c_str());
-        return 1;
-    }
-    // A sanitizer build of the plug-in reports into GIMP's output.
-    if (output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos) {
-        fprintf(stderr, "gimp_session: the plug-in reported a sanitizer error:\n%s\n", output.c_str());
-        return 1;
-    }
-    printf("gimp_session: %s\n", output.substr(output.find(kResultLine)).c_str());
-    return 0;
+    Run stock{"stock", work + "/sandbox", pluginDir, stock_script(fixtures, saved, argv[4], work + "/" + kOtherCase),
+              work + "/" + kOutputFile};
+    Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir, raw_loader_script(fixtures),
+                  work + "/" + kRawLoaderOutputFile};
+    // Both at once: a fresh sandbox spends most of its start waiting for
+    // plug-ins to answer.
+    start(&stock, work);
+    start(&rawLoader, work);
+    const bool stockDone = finish(&stock);
+    const bool rawLoaderDone = finish(&rawLoader);
+    return stockDone && rawLoaderDone ? 0 : 1;
 }

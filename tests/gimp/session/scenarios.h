@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 namespace gimp_session {
 
 // Fixtures, written by the session through the codec.
@@ -19,6 +21,15 @@ const char kFlat[] = "flat.sti";         // an uncompressed indexed picture
 const char kRgb16[] = "rgb16.sti";       // a 16-bit RGB picture
 const char kBadPage[] = "bad-page.sti";  // page 1's stream runs past its row
 const char kBall[] = "ball.sti";         // eight frames of a bouncing ball: the README's picture
+
+// The sprite's bytes and other files under names that decide which loader
+// GIMP picks; each is opened in both GIMP runs, reported as kRoute + name.
+const char kSpriteUpper[] = "SPRITE.STI";             // the extension in upper case
+const char kSpriteByContent[] = "sprite-by-content";  // no extension: found by "STCI"
+const char kSpriteByName[] = "sprite.bin";            // opened by calling the plug-in's procedure
+const char kNotSti[] = "not-sti.sti";                 // a TIFF-like file with the extension
+const char kRawCs1[] = "raw.cs1";                     // the sprite under another extension of Sinar's raw files
+const char kRoute[] = "route/";
 
 // What the session does with them; each name is also the report's name.
 const char kMoved[] = "moved";            // sprite, layer kMovedLayer moved by kMoveX, kMoveY
@@ -47,7 +58,29 @@ const int kResizeShiftX = 17;
 const int kResizeShiftY = 9;
 const uint8_t kSharedEntry = 200;  // sprite's palette entry of entry 0's colour
 
+// The two GIMP runs: GIMP's stock plug-ins and ours; the same and a stub
+// that claims Sinar's raw extensions as the darktable and RawTherapee
+// loaders do. Each prints into its own file in the work folder.
 const char kOutputFile[] = "gimp-output.txt";
+const char kRawLoaderOutputFile[] = "gimp-output-raw-loader.txt";
+
+// What GIMP's raw placeholder and the stub answer a file they are given.
+const char kPlaceholderMessage[] = "There is no RAW loader installed to open 'Raw Sinar' files.";
+const char kRawStubMessage[] = "The raw loader stub was asked to open this file.";
+
+// Every real file is also opened under its name with the extension's case
+// turned over (a link in the work folder), reported as kOtherCase + that
+// name.
+const char kOtherCase[] = "corpus-other-case/";
+inline std::string other_case_name(const std::string& name) {
+    std::string out = name;
+    for (size_t i = out.size() >= 4 ? out.size() - 3 : out.size(); i < out.size(); ++i) {
+        const char c = out[i];
+        out[i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
 const char kResultLine[] = "sti-result: done, images left ";
 
 }  // namespace gimp_session
