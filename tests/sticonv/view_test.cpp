@@ -246,7 +246,8 @@ TEST(GifAndSheet, RefuseWhatTheyCannotShow) {
         {&sprite, 9, 12, false, sprite + " has 9 pages; there is no page 9"},
         {&sprite, 2, 2, false, sprite + ": no page from 2 to 2 has a size"},
         {&wide, 0, 65535, false,
-         wide + ": the frames at their offsets need a canvas of 65537 x 1 pixels; a GIF holds at most 65535 x 65535"},
+         wide + ": the frames at their offsets need a canvas of 65537 x 1 pixels, larger than sticonv makes (30000 x "
+                "30000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

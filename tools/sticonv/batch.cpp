@@ -102,6 +102,18 @@ bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const 
     return true;
 }
 
+// Refuses an output that resolves outside `dir` (a link planted there to
+// another folder), naming it.
+bool check_inside(const std::string& dir, const std::string& output, Failure* failure) {
+    std::error_code ec;
+    const fs::path inside = fs::weakly_canonical(dir, ec);
+    const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(output, ec);
+    if (!ec && resolved.parent_path() == inside) return true;
+    return fail(failure, kExitRefused,
+                output + (ec ? ": cannot be resolved: " + ec.message()
+                             : ": leads to " + resolved.string() + ", outside " + dir + "; remove the link or rename"));
+}
+
 // Makes `dir` when missing; on failure reports it.
 bool make_target(const std::string& dir, MadeFolders* made, const BatchOutput& out, int* code) {
     Failure failure;
@@ -118,7 +130,13 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     std::vector<Job> jobs(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         jobs[i].input = paths[i];
-        jobs[i].output = join_path(dir, fs::path(last_part(paths[i])).stem().string());
+        const std::string stem = fs::path(last_part(paths[i])).stem().string();
+        jobs[i].output = join_path(dir, stem);
+        // "...sti" has the stem "..": its pages would land beside DIR.
+        if (!is_plain_name(stem))
+            fail(&jobs[i].failure, kExitRefused,
+                 paths[i] + ": its name without the extension, \"" + stem +
+                     "\", cannot name a folder inside " + dir + "; rename the file");
     }
     if (!check_unique_outputs(jobs, "exported", out)) return kExitUsage;
     MadeFolders made;
@@ -126,9 +144,11 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     if (!make_target(dir, &made, out, &code)) return code;
     Reporter reporter(out, "exporting", "exported", jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
-        reporter.start(i, jobs[i].input);
-        Failure failure;
-        reporter.done(export_folder(jobs[i].input, jobs[i].output, force, &failure), failure);
+        Job& job = jobs[i];
+        reporter.start(i, job.input);
+        const bool ok = job.failure.code == kExitOk && check_inside(dir, job.output, &job.failure) &&
+                        export_folder(job.input, job.output, force, &job.failure);
+        reporter.done(ok, job.failure);
     }
     if (reporter.converted() == 0) remove_empty_folders(made);
     return reporter.finish();

@@ -1,12 +1,18 @@
 // export: every page of a file to PNG, with the manifest and the
-// application data. Everything is made in memory first; only then is the
-// folder written, and a failure while writing removes what was written.
+// application data. Each file is written under a fresh temporary name as it
+// is made, so memory holds one page at a time; only when all are written
+// are they renamed over the folder's files, the manifest last, and then the
+// earlier export's files that this one lacks removed. A failure before that
+// leaves the folder as it was.
 #include <stdio.h>
 #include <string.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -14,6 +20,7 @@
 #include "manifest.h"
 #include "png_io.h"
 #include "sti_source.h"
+#include "temporary_file.h"
 
 namespace sticonv {
 
@@ -22,11 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kAppDataName[] = "appdata.bin";
-
-struct OutputFile {
-    std::string name;
-    Bytes bytes;
-};
 
 std::string page_file_name(uint32_t index) {
     char name[32];
@@ -47,9 +49,83 @@ bool make_page_png(const ParsedSti& sti, uint32_t index, const std::string& path
     return ok || fail(failure, kExitIo, path + ": page " + std::to_string(index) + ": " + error);
 }
 
-// The pages' PNGs and the manifest's description of them.
-bool make_pages(const ParsedSti& sti, const std::string& path, Manifest* manifest, std::vector<OutputFile>* files,
-                Failure* failure) {
+// Pages whose table entries share one stream (a font whose glyphs repeat)
+// are decoded once: later ones copy the first one's PNG.
+struct StreamKey {
+    uint32_t offset, length;
+    uint16_t width, height;
+    bool operator<(const StreamKey& o) const {
+        return std::tie(offset, length, width, height) < std::tie(o.offset, o.length, o.width, o.height);
+    }
+};
+
+// The export's files, each written whole under its temporary name.
+class NewFiles {
+public:
+    explicit NewFiles(std::string dir) : dir_(std::move(dir)) {}
+
+    bool add(const std::string& name, const Bytes& bytes, Failure* failure) {
+        TemporaryFile* file = start(name, failure);
+        return file != nullptr && file->write(bytes.data(), bytes.size(), failure) && file->finish(failure);
+    }
+
+    // A copy of the file added `index`-th, under another name.
+    bool add_copy(const std::string& name, size_t index, Failure* failure) {
+        TemporaryFile* file = start(name, failure);
+        return file != nullptr && file->copy_from(files_[index], failure) && file->finish(failure);
+    }
+
+    size_t count() const { return files_.size(); }
+
+    // Renames every file into place, in the order added. When one cannot
+    // be, the message says which files are new and which are as they were.
+    bool place(Failure* failure) {
+        if (!check_targets(failure)) return false;
+        for (size_t i = 0; i < files_.size(); ++i) {
+            if (files_[i].place(failure)) continue;
+            failure->message += "; the export stopped part-way: ";
+            if (i > 0) failure->message += span(0, i) + (i == 1 ? " is new, " : " are new, ");
+            failure->message += span(i, files_.size()) + (files_.size() - i == 1 ? " is as it was" : " are as they were");
+            return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    // A folder (or anything else but a file) under a name the export
+    // writes would stop the renames part-way; refused before the first.
+    bool check_targets(Failure* failure) const {
+        std::error_code ec;
+        for (const TemporaryFile& file : files_) {
+            const fs::file_status status = fs::symlink_status(file.target(), ec);
+            if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+                return fail(failure, kExitRefused, file.target() + ": exists and is not a file; nothing was replaced");
+        }
+        return true;
+    }
+
+    TemporaryFile* start(const std::string& name, Failure* failure) {
+        names_.push_back(name);
+        files_.emplace_back();
+        return files_.back().create(join_path(dir_, name), failure) ? &files_.back() : nullptr;
+    }
+
+    // "first to last" of the files [from, to), or the one name.
+    std::string span(size_t from, size_t to) const {
+        return to - from == 1 ? names_[from] : names_[from] + " to " + names_[to - 1];
+    }
+
+    std::string dir_;
+    std::vector<std::string> names_;
+    std::vector<TemporaryFile> files_;
+};
+
+// Writes each page's PNG as it is made and describes it in the manifest.
+bool write_pages(const ParsedSti& sti, const std::string& path, Manifest* manifest, NewFiles* files,
+                 Failure* failure) {
+    std::map<StreamKey, size_t> written;  // stream -> index of its first PNG in *files
     for (uint32_t i = 0; i < page_count(sti); ++i) {
         const PageEntry page = page_entry(sti, i);
         ManifestPage entry;
@@ -59,15 +135,24 @@ bool make_pages(const ParsedSti& sti, const std::string& path, Manifest* manifes
         entry.preserved2 = page.preserved2;
         if (!page.empty()) {
             entry.png = page_file_name(i);
-            files->push_back({entry.png, {}});
-            if (!make_page_png(sti, i, path, &files->back().bytes, failure)) return false;
+            StreamKey key{0, 0, page.width, page.height};
+            if (sti.kind == StiKind::kIndexedEtrle)
+                key = {sti.image.subImages[i].dataOffset, sti.image.subImages[i].dataLength, page.width, page.height};
+            const auto same = written.find(key);
+            if (same != written.end()) {
+                if (!files->add_copy(entry.png, same->second, failure)) return false;
+            } else {
+                Bytes png;
+                written[key] = files->count();
+                if (!make_page_png(sti, i, path, &png, failure) || !files->add(entry.png, png, failure)) return false;
+            }
         }
         manifest->pages.push_back(entry);
     }
     return true;
 }
 
-bool make_files(const ParsedSti& sti, const std::string& path, std::vector<OutputFile>* files, Failure* failure) {
+bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files, Failure* failure) {
     const StiImage& image = sti.image;
     Manifest manifest;
     manifest.kind = kind_name(sti.kind);
@@ -80,14 +165,15 @@ bool make_files(const ParsedSti& sti, const std::string& path, std::vector<Outpu
     manifest.extraFlags = sti.header.flags;
     manifest.headerBytes.emplace(sti.header.bytes, sti.header.bytes + sti_preserved_byte_count(sti.header.form));
     memcpy(manifest.palette, image.palette, sizeof manifest.palette);
-    if (!make_pages(sti, path, &manifest, files, failure)) return false;
+    if (!write_pages(sti, path, &manifest, files, failure)) return false;
     if (image.appDataSize != 0) {
         manifest.appData = kAppDataName;
-        files->push_back({kAppDataName, Bytes(image.appData, image.appData + image.appDataSize)});
+        if (!files->add(kAppDataName, Bytes(image.appData, image.appData + image.appDataSize), failure)) return false;
     }
+    // Last, so that a folder whose renames stopped part-way keeps the
+    // earlier manifest.
     const std::string text = write_manifest(manifest);
-    files->push_back({kManifestName, Bytes(text.begin(), text.end())});
-    return true;
+    return files->add(kManifestName, Bytes(text.begin(), text.end()), failure);
 }
 
 // Refuses an existing DIR unless forced, and anything there but a folder.
@@ -114,29 +200,23 @@ std::set<std::string> listed_files(const std::string& dir) {
     return names;
 }
 
-// Writes every file into `dir`, making it (and the folders above it) unless
-// it exists. On failure removes the files written so far and the folders
-// made here. Forced into an existing folder, it then removes the files the
-// earlier export listed that this one does not write, and nothing else.
-bool write_folder(const std::string& dir, bool exists, const std::vector<OutputFile>& files, Failure* failure) {
+// Writes the export into `dir`, making it (and the folders above it)
+// unless it exists; on a failure before the renames, removes what it made.
+// Forced into an existing folder, it then removes the files the earlier
+// export listed that this one does not write, and nothing else.
+bool write_folder(const ParsedSti& sti, const std::string& path, const std::string& dir, bool exists,
+                  Failure* failure) {
     MadeFolders made;
-    if (!exists && !make_folders(dir, &made, failure)) {
-        remove_empty_folders(made);
-        return false;
-    }
     std::set<std::string> stale = exists ? listed_files(dir) : std::set<std::string>();
-    size_t written = 0;
-    for (; written < files.size(); ++written) {
-        const OutputFile& f = files[written];
-        if (!write_file(join_path(dir, f.name), f.bytes.data(), f.bytes.size(), failure)) break;
-        stale.erase(f.name);
-    }
-    std::error_code ec;
-    if (written != files.size()) {
-        for (size_t i = 0; i < written; ++i) fs::remove(join_path(dir, files[i].name), ec);
+    NewFiles files(dir);
+    if (!(exists || make_folders(dir, &made, failure)) || !write_files(sti, path, &files, failure)) {
+        files = NewFiles(dir);  // the temporary files go before the folders
         remove_empty_folders(made);
         return false;
     }
+    if (!files.place(failure)) return false;
+    for (const std::string& name : files.names()) stale.erase(name);
+    std::error_code ec;
     for (const std::string& name : stale) fs::remove(join_path(dir, name), ec);
     return true;
 }
@@ -147,9 +227,7 @@ bool export_folder(const std::string& path, const std::string& dir, bool force, 
     bool exists = false;
     if (!check_target(dir, force, &exists, failure)) return false;
     ParsedSti sti;
-    std::vector<OutputFile> files;
-    return load_sti(path, &sti, failure) && make_files(sti, path, &files, failure) &&
-           write_folder(dir, exists, files, failure);
+    return load_sti(path, &sti, failure) && write_folder(sti, path, dir, exists, failure);
 }
 
 }  // namespace sticonv

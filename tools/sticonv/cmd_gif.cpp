@@ -15,8 +15,6 @@ namespace sticonv {
 
 namespace {
 
-const int64_t kMaxGifSide = 65535;
-
 // Where the frames lie: the smallest box around every page at its offsets.
 struct Canvas {
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
@@ -43,7 +41,7 @@ bool encode_frames(const ParsedSti& sti, const std::string& path, const std::vec
                    const Canvas& canvas, uint32_t delayMs, Bytes* gif, Failure* failure) {
     GifWriter writer;
     std::string error;
-    // Both sides checked against 65535 by the caller.
+    // Both sides checked against 30000 by the caller.
     if (!writer.begin((uint16_t)canvas.width(), (uint16_t)canvas.height(), sti.image.palette,
                       delay_centiseconds(delayMs), &error))
         return fail(failure, kExitIo, path + ": " + error);
@@ -70,10 +68,9 @@ bool write_gif(const std::string& path, const std::string& outPath, const GifOpt
         return false;
     Canvas canvas;
     for (uint32_t index : pages) canvas.add(page_entry(sti, index));
-    if (canvas.width() > kMaxGifSide || canvas.height() > kMaxGifSide)
-        return fail(failure, kExitRefused,
-                    path + ": the frames at their offsets need a canvas of " + std::to_string(canvas.width()) + " x " +
-                        std::to_string(canvas.height()) + " pixels; a GIF holds at most 65535 x 65535");
+    if (!check_shown_size(sti, path, pages, (uint64_t)canvas.width(), (uint64_t)canvas.height(),
+                          "the frames at their offsets need a canvas of", failure))
+        return false;
     Bytes gif;
     if (!encode_frames(sti, path, pages, canvas, options.delayMs, &gif, failure) ||
         !write_file(outPath, gif.data(), gif.size(), failure))

@@ -1,18 +1,24 @@
 #include "file_io.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "temporary_file.h"
+
 namespace sticonv {
 
-bool read_file(const std::string& path, uint64_t limit, Bytes* out, Failure* failure) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return fail(failure, kExitIo, path + ": cannot open: " + strerror(errno));
+namespace {
+
+// Reads `f` to its end, at most `limit` bytes, and closes it.
+bool read_stream(FILE* f, const std::string& path, uint64_t limit, Bytes* out, Failure* failure) {
     out->clear();
     uint8_t chunk[1 << 16];
     size_t n = 0;
@@ -28,26 +34,43 @@ bool read_file(const std::string& path, uint64_t limit, Bytes* out, Failure* fai
     return true;
 }
 
+}  // namespace
+
+bool read_file(const std::string& path, uint64_t limit, Bytes* out, Failure* failure) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return fail(failure, kExitIo, path + ": cannot open: " + strerror(errno));
+    return read_stream(f, path, limit, out, failure);
+}
+
+bool read_regular_file(const std::string& path, uint64_t limit, Bytes* out, Failure* failure) {
+    // Not following a link, and not waiting for a FIFO's writer: what the
+    // name is gets checked on the open file itself, which is then read.
+    const int handle = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0 && errno == ELOOP)
+        return fail(failure, kExitRefused, path + ": is a link; a manifest names files inside its folder");
+    if (handle < 0) return fail(failure, kExitIo, path + ": cannot open: " + strerror(errno));
+    struct stat info {};
+    const bool statted = fstat(handle, &info) == 0;
+    const int why = errno;
+    std::string refused;
+    if (statted && !S_ISREG(info.st_mode))
+        refused = path + ": is not a regular file (a device, a FIFO or a folder); a manifest names files";
+    else if (statted && (uint64_t)info.st_size > limit)
+        refused = path + ": file is larger than " + std::to_string(limit) + " bytes";
+    FILE* f = statted && refused.empty() ? fdopen(handle, "rb") : nullptr;
+    if (f == nullptr) {
+        const int fdopenWhy = errno;
+        close(handle);
+        if (!refused.empty()) return fail(failure, kExitRefused, refused);
+        return fail(failure, kExitIo, path + ": cannot read: " + strerror(statted ? fdopenWhy : why));
+    }
+    return read_stream(f, path, limit, out, failure);
+}
+
 bool write_file(const std::string& path, const uint8_t* data, size_t size, Failure* failure) {
-    const std::string temporary = path + ".partial";
-    FILE* f = fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return fail(failure, kExitIo, path + ": cannot create: " + strerror(errno));
-    const bool written = size == 0 || fwrite(data, 1, size, f) == size;
-    const int writeErrno = errno;
-    // fclose flushes: a full disk may show only here.
-    const bool closed = fclose(f) == 0;
-    if (!written || !closed) {
-        const int why = !written ? writeErrno : errno;
-        remove(temporary.c_str());
-        return fail(failure, kExitIo, path + ": cannot write: " + strerror(why));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        remove(temporary.c_str());
-        return fail(failure, kExitIo, path + ": cannot write: " + ec.message());
-    }
-    return true;
+    TemporaryFile file;
+    return file.create(path, failure) && file.write(data, size, failure) && file.finish(failure) &&
+           file.place(failure);
 }
 
 std::string join_path(const std::string& dir, const std::string& name) {

@@ -21,14 +21,15 @@ void note_decided(const std::string& path, size_t decided, const char* how, Note
 
 bool load_png(const std::string& path, PngImage* png, Failure* failure) {
     Bytes file;
-    if (!read_file(path, kMaxPngFile, &file, failure)) return false;
+    if (!read_regular_file(path, kMaxPngFile, &file, failure)) return false;
     std::string error;
     return read_png(file.data(), file.size(), png, &error) || fail(failure, kExitRefused, path + ": " + error);
 }
 
 bool load_app_data(const std::string& dir, const Manifest& manifest, Bytes* appData, Failure* failure) {
     appData->clear();
-    return manifest.appData.empty() || read_file(join_path(dir, manifest.appData), kMaxAppDataFile, appData, failure);
+    return manifest.appData.empty() ||
+           read_regular_file(join_path(dir, manifest.appData), kMaxAppDataFile, appData, failure);
 }
 
 bool finish_file(const Manifest& manifest, uint8_t* file, uint64_t size, const std::string& outPath,

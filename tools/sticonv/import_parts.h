@@ -28,10 +28,12 @@ using CBlock = std::unique_ptr<uint8_t, FreeDeleter>;
 // below 128) or opaque"); none when there were none.
 void note_decided(const std::string& path, size_t decided, const char* how, Notes* notes);
 
-// Reads and decodes the PNG at `path`; the failure names it.
+// Reads and decodes the PNG at `path`, a regular file (not a link, device
+// or FIFO); the failure names it.
 bool load_png(const std::string& path, PngImage* png, Failure* failure);
 
-// The manifest's application data file in `dir`; empty when it names none.
+// The manifest's application data file in `dir`, a regular file as the
+// PNGs, read up to 4 GiB; empty when it names none.
 bool load_app_data(const std::string& dir, const Manifest& manifest, Bytes* appData, Failure* failure);
 
 // Puts the manifest's header keys into `file` (`size` bytes, as the codec's

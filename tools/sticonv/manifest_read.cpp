@@ -194,6 +194,15 @@ public:
     // The first key given twice, as a message; empty when there is none.
     const std::string& found() const { return found_; }
 
+    // Where the parser is: the field whose value it reads ("pages[3].x",
+    // "palette[7][1]"), or "" before the first.
+    std::string location() const {
+        if (frames_.empty()) return std::string();
+        const Frame& frame = frames_.back();
+        if (!frame.object) return frame.where + "[" + std::to_string(frame.items) + "]";
+        return (frame.where.empty() ? "" : frame.where + ".") + frame.key;
+    }
+
 private:
     struct Frame {
         bool object;
@@ -237,20 +246,27 @@ bool is_plain_name(const std::string& name) {
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
-    json root;
-    DuplicateKeys duplicates;
-    try {
-        root = json::parse(text, [&duplicates](int, json::parse_event_t event, json& parsed) {
-            return duplicates.on_event(event, parsed);
-        });
-    } catch (const json::parse_error& e) {
-        // The library's text after its "[json.exception...] " tag.
-        const std::string what = e.what();
-        const size_t tag = what.find("] ");
-        return refuse(error, "not valid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
-    }
-    if (!duplicates.found().empty()) return refuse(error, duplicates.found());
+namespace {
+
+// The library's text after its "[json.exception...] " tag.
+std::string library_text(const json::exception& e) {
+    const std::string what = e.what();
+    const size_t tag = what.find("] ");
+    return tag == std::string::npos ? what : what.substr(tag + 2);
+}
+
+// A number JSON allows but no double holds ("1e999"): the library stops
+// the parse with out_of_range 406 and the number's text in quotes.
+std::string too_large(const json::out_of_range& e, const std::string& where) {
+    const std::string text = library_text(e);
+    const size_t open = text.find('\'');
+    const size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
+    const std::string number = close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+    return (where.empty() ? "a value" : where) + " holds a number too large to read" +
+           (number.empty() ? "" : " (" + number + ")");
+}
+
+bool read_parsed(const json& root, Manifest* manifest, std::string* error) {
     if (!root.is_object()) return refuse(error, "the manifest must be a JSON object");
     if (!check_keys(root, "",
                     {"kind", "file", "width", "height", "unpackedSize", "extraFlags", "headerBytes", "appData",
@@ -270,6 +286,33 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
     if (manifest->form == STI_FORM_RGB16)
         return read_pages(root, manifest, error) && check_rgb16_pages(*manifest, error);
     return read_palette(root, manifest, error) && read_pages(root, manifest, error);
+}
+
+}  // namespace
+
+bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
+    json root;
+    DuplicateKeys duplicates;
+    try {
+        root = json::parse(text, [&duplicates](int, json::parse_event_t event, json& parsed) {
+            return duplicates.on_event(event, parsed);
+        });
+    } catch (const json::parse_error& e) {
+        return refuse(error, "not valid JSON: " + library_text(e));
+    } catch (const json::out_of_range& e) {
+        return refuse(error, too_large(e, duplicates.location()));
+    } catch (const json::exception& e) {
+        const std::string where = duplicates.location();
+        return refuse(error, (where.empty() ? "" : where + ": ") + "cannot be read: " + library_text(e));
+    }
+    if (!duplicates.found().empty()) return refuse(error, duplicates.found());
+    // The checks ask each value its type before reading it; should the
+    // library still object, its reason is reported, not thrown on.
+    try {
+        return read_parsed(root, manifest, error);
+    } catch (const json::exception& e) {
+        return refuse(error, "cannot be read: " + library_text(e));
+    }
 }
 
 }  // namespace sticonv

@@ -22,4 +22,22 @@ bool list_shown_pages(const ParsedSti& sti, const std::string& path, uint32_t fi
     return true;
 }
 
+bool check_shown_size(const ParsedSti& sti, const std::string& path, const std::vector<uint32_t>& pages,
+                      uint64_t width, uint64_t height, const char* what, Failure* failure) {
+    if (width > kMaxCanvasSide || height > kMaxCanvasSide)
+        return fail(failure, kExitRefused,
+                    path + ": " + what + " " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, larger than sticonv makes (30000 x 30000)");
+    uint64_t bytes = 0;
+    for (uint32_t index : pages) {
+        const PageEntry page = page_entry(sti, index);
+        bytes += (uint64_t)page.width * page.height;
+    }
+    if (bytes > kMaxFrameBytes)
+        return fail(failure, kExitRefused,
+                    path + ": the " + std::to_string(pages.size()) + " pages to show hold " + std::to_string(bytes) +
+                        " pixels in all, more than sticonv decodes for one picture (4 GiB)");
+    return true;
+}
+
 }  // namespace sticonv
