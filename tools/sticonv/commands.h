@@ -22,8 +22,9 @@ bool print_info(const std::string& path, bool json, std::ostream& out, Failure* 
 // export FILE.sti DIR [--force]: a PNG per non-empty page, sti.json and
 // appdata.bin. DIR and the folders above it are made when missing; an
 // existing DIR is refused unless `force`, and then the files are written
-// into it and those the earlier manifest listed and this one does not are
-// removed.
+// beside the old ones under temporary names, renamed over them once all
+// are written, and those the earlier manifest listed and this one does not
+// removed; a failure before the renames leaves DIR as it was.
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
 // import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
@@ -42,7 +43,8 @@ struct BatchOutput {
 };
 
 // export A.sti B.sti ... DIR: each file into DIR/NAME/, NAME the file's
-// name without its extension. Two files of the same NAME are refused before
+// name without its extension; a NAME of "." or "..", or a DIR/NAME that is
+// a link out of DIR, fails that file. Two files of the same NAME are refused before
 // anything is written. A failed file does not stop the others. Returns the
 // exit code: 0, or the worst failure's.
 int export_files(const std::vector<std::string>& paths, const std::string& dir, bool force, const BatchOutput& out);
