@@ -273,8 +273,8 @@ TEST(BatchExport, RefusesNamesThatLeaveTheOutputFolder) {
     const ProgramResult r =
         run({"export", in + "/...sti", in + "/..STI", in + "/LINKED.STI", in + "/OK.STI", out, "--force"}, folder);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.errors, "sticonv: " + in + "/...sti: its name without the extension, \"..\", cannot name a folder inside " +
-                            out + "; rename the file\n" + "sticonv: " + in +
+    EXPECT_EQ(r.errors, "sticonv: " + in + "/...sti: its name without the extension, \"..\", cannot name a folder " +
+                            "inside " + out + "; rename the file\n" + "sticonv: " + in +
                             "/..STI: its name without the extension, \".\", cannot name a folder inside " + out +
                             "; rename the file\n" + "sticonv: " + out + "/LINKED: leads to " + folder +
                             "/elsewhere, outside " + out + "; remove the link or rename\n" +

@@ -18,9 +18,9 @@
 #include "commands.h"
 #include "folders.h"
 #include "manifest.h"
+#include "new_files.h"
 #include "png_io.h"
 #include "sti_source.h"
-#include "temporary_file.h"
 
 namespace sticonv {
 
@@ -57,69 +57,6 @@ struct StreamKey {
     bool operator<(const StreamKey& o) const {
         return std::tie(offset, length, width, height) < std::tie(o.offset, o.length, o.width, o.height);
     }
-};
-
-// The export's files, each written whole under its temporary name.
-class NewFiles {
-public:
-    explicit NewFiles(std::string dir) : dir_(std::move(dir)) {}
-
-    bool add(const std::string& name, const Bytes& bytes, Failure* failure) {
-        TemporaryFile* file = start(name, failure);
-        return file != nullptr && file->write(bytes.data(), bytes.size(), failure) && file->finish(failure);
-    }
-
-    // A copy of the file added `index`-th, under another name.
-    bool add_copy(const std::string& name, size_t index, Failure* failure) {
-        TemporaryFile* file = start(name, failure);
-        return file != nullptr && file->copy_from(files_[index], failure) && file->finish(failure);
-    }
-
-    size_t count() const { return files_.size(); }
-
-    // Renames every file into place, in the order added. When one cannot
-    // be, the message says which files are new and which are as they were.
-    bool place(Failure* failure) {
-        if (!check_targets(failure)) return false;
-        for (size_t i = 0; i < files_.size(); ++i) {
-            if (files_[i].place(failure)) continue;
-            failure->message += "; the export stopped part-way: ";
-            if (i > 0) failure->message += span(0, i) + (i == 1 ? " is new, " : " are new, ");
-            failure->message += span(i, files_.size()) + (files_.size() - i == 1 ? " is as it was" : " are as they were");
-            return false;
-        }
-        return true;
-    }
-
-    const std::vector<std::string>& names() const { return names_; }
-
-private:
-    // A folder (or anything else but a file) under a name the export
-    // writes would stop the renames part-way; refused before the first.
-    bool check_targets(Failure* failure) const {
-        std::error_code ec;
-        for (const TemporaryFile& file : files_) {
-            const fs::file_status status = fs::symlink_status(file.target(), ec);
-            if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
-                return fail(failure, kExitRefused, file.target() + ": exists and is not a file; nothing was replaced");
-        }
-        return true;
-    }
-
-    TemporaryFile* start(const std::string& name, Failure* failure) {
-        names_.push_back(name);
-        files_.emplace_back();
-        return files_.back().create(join_path(dir_, name), failure) ? &files_.back() : nullptr;
-    }
-
-    // "first to last" of the files [from, to), or the one name.
-    std::string span(size_t from, size_t to) const {
-        return to - from == 1 ? names_[from] : names_[from] + " to " + names_[to - 1];
-    }
-
-    std::string dir_;
-    std::vector<std::string> names_;
-    std::vector<TemporaryFile> files_;
 };
 
 // Writes each page's PNG as it is made and describes it in the manifest.

@@ -68,7 +68,8 @@ bool write_sheet(const std::string& path, const std::string& outPath, uint32_t c
     std::vector<uint32_t> pages;
     if (!load_sti(path, &sti, failure) || !list_shown_pages(sti, path, 0, UINT32_MAX, &pages, failure)) return false;
     const Layout layout = lay_out(sti, pages, columns);
-    if (!check_shown_size(sti, path, pages, layout.width(), layout.height(), "the sheet would be", failure)) return false;
+    if (!check_shown_size(sti, path, pages, layout.width(), layout.height(), "the sheet would be", failure))
+        return false;
     if (layout.width() * layout.height() > kMaxPagePixels)
         return fail(failure, kExitRefused,
                     path + ": a sheet of " + std::to_string(layout.width()) + " x " + std::to_string(layout.height()) +
