@@ -316,6 +316,20 @@ TEST(ManifestFile, ANumberTooLargeToReadIsNamed) {
     EXPECT_EQ(read_text(dir + "/sti.json"), manifest);
 }
 
+// A limit on the program's address space; none under AddressSanitizer,
+// which reserves terabytes of it.
+#if defined(__SANITIZE_ADDRESS__)
+const char kMemoryLimit[] = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const char kMemoryLimit[] = "";
+#else
+const char kMemoryLimit[] = "ulimit -v 120000; ";
+#endif
+#else
+const char kMemoryLimit[] = "ulimit -v 120000; ";
+#endif
+
 // 160 table entries share one 1024 x 1024 stream: export writes each page
 // as it is done, so the whole export runs in less memory than the PNGs
 // together (about 160 MB).
@@ -327,7 +341,7 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     b.addPage(side, side, indices);
     for (int i = 1; i < 160; ++i) b.addEntry(0, b.table[0].dataLength, side, side);
     write_bytes(folder + "/SHARED.STI", b.build());
-    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, "ulimit -v 120000; ");
+    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, kMemoryLimit);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const Bytes first = read_bytes(folder + "/out/page-00000.png");
     EXPECT_GT(first.size(), (size_t)side * side);
