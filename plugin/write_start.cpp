@@ -247,20 +247,20 @@ void WriteEncoded(FormatRecord* record, uint8_t* encoded, uint64_t encodedSize, 
     if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
 }
 
-// The opened page's own stream, when the document still is that page: the
-// same size and every index as opened (transparent pixels included). Its
-// bytes then go back as they were, not as our encoder would cut them.
+// The opened page's own stream, when it still holds the document exactly:
+// the same size and every index (transparent pixels included). Its bytes
+// then go back as they were, not as our encoder would cut them. The stream
+// itself is read against the indices, so a damaged snapshot cannot put a
+// page into the file that is not the document.
 bool KeepPageStream(const State* state, bool snapshotUsed, StiWriteInput* input) {
-    if (!snapshotUsed || state->revertIndices == nullptr || state->subImages == nullptr ||
-        (uint32_t)state->page >= state->subImageCount)
-        return false;
+    if (!snapshotUsed || state->subImages == nullptr || (uint32_t)state->page >= state->subImageCount) return false;
     const StiSubImage& entry = state->subImages[state->page];
     if (entry.width != state->width || entry.height != state->height) return false;
-    if (state->subImageData == nullptr && entry.dataLength != 0) return false;
-    const size_t n = (size_t)state->width * (size_t)state->height;
-    if (memcmp(state->indices, state->revertIndices, n) != 0) return false;
+    // The snapshot's entries lie inside its stream block (checked at load).
+    const uint8_t* stream = state->subImageData != nullptr ? state->subImageData + entry.dataOffset : nullptr;
+    if (!sti_stream_matches(stream, entry.dataLength, entry.width, entry.height, state->indices)) return false;
     static const uint8_t kNoBytes[1] = {0};
-    input->pageStream = state->subImageData != nullptr ? state->subImageData + entry.dataOffset : kNoBytes;
+    input->pageStream = stream != nullptr ? stream : kNoBytes;
     input->pageStreamLength = entry.dataLength;
     return true;
 }

@@ -163,6 +163,13 @@ int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char
 int sti_encode_page(const uint8_t* indices, uint16_t width, uint16_t height, uint8_t** out, uint32_t* outLength,
                     char* error, size_t errorCapacity);
 
+// 1 when `length` bytes of ETRLE `stream` decode, as sti_decode_sub decodes
+// a sub-image of width x height, to exactly `indices` (width x height bytes,
+// rows top to bottom); 0 when they decode to anything else or not at all.
+// Reads no byte past the stream and allocates nothing.
+int sti_stream_matches(const uint8_t* stream, uint32_t length, uint16_t width, uint16_t height,
+                       const uint8_t* indices);
+
 // What sti_write_pages assembles: every sub-image as a ready ETRLE stream
 // (from sti_encode_page, or carried over), stored as given.
 struct StiPagesInput {
