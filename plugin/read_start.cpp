@@ -185,6 +185,7 @@ void OpenRgb16(FormatRecord* record, State* state, const StiImage* image, const 
     }
     state->rgb16 = true;
     memcpy(state->fileHeader, header, sizeof state->fileHeader);
+    state->fileHeaderKept = true;
     state->headerWidth = image->width;
     state->headerHeight = image->height;
     Log("ReadStart %dx%d flags=%08x sub=%u page=%d app=%u", state->width, state->height, image->flags, 0u, 0,
@@ -192,7 +193,7 @@ void OpenRgb16(FormatRecord* record, State* state, const StiImage* image, const 
 }
 
 // Every step after parsing; the caller releases the image.
-void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16_t* result) {
+void OpenParsed(FormatRecord* record, State* state, const StiImage* image, const uint8_t* header, int16_t* result) {
     char error[256];
     int32_t page = sti_primary_sub(image);
     if (page < 0) page = 0;
@@ -240,6 +241,8 @@ void OpenParsed(FormatRecord* record, State* state, const StiImage* image, int16
     state->page = page;
     state->headerWidth = image->width;
     state->headerHeight = image->height;
+    memcpy(state->fileHeader, header, sizeof state->fileHeader);
+    state->fileHeaderKept = true;
     Log("ReadStart %dx%d flags=%08x sub=%u page=%d app=%u", state->width, state->height, image->flags,
         image->subImageCount, page, image->appDataSize);
 }
@@ -267,7 +270,7 @@ void DoReadStart(FormatRecord* record, State* state, int16_t* result) {
         return;
     }
     if (image.flags & STI_RGB) OpenRgb16(record, state, &image, header, result);
-    else OpenParsed(record, state, &image, result);
+    else OpenParsed(record, state, &image, header, result);
     sti_free(&image);
     if (*result != noErr) return;
     DescribeDocument(record, state);

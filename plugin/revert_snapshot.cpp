@@ -8,13 +8,16 @@
 #include "revert_snapshot_rgb16.h"
 
 // Record layout: a fixed part of 812 bytes, then appData (A bytes), the
-// page's indices (P), the table (16 x N) and every entry's stream (D), with
-// no gaps. All integers are little-endian u32 unless noted; nothing is
-// aligned. Table offsets count from the start of the stream block.
+// page's indices (P), the table (16 x N), every entry's stream (D) and, from
+// version 5 on, the opened file's 64-byte header (H), with no gaps. All
+// integers are little-endian u32 unless noted; nothing is aligned. Table
+// offsets count from the start of the stream block. Version 3 records
+// (without the header) are still read.
 namespace {
 
 enum : uint32_t {
-    snapshotVersion = 3,
+    snapshotVersion = 5,
+    headerlessVersion = 3,
     offsetVersion = 4,
     offsetWidth = 8,
     offsetHeight = 12,
@@ -50,6 +53,9 @@ StiSubImage GetSubImage(const uint8_t* at) {
     sub.width = GetU16(at + 14);
     return sub;
 }
+
+// The bytes a record of `version` keeps of the file's header.
+uint32_t HeaderBytes(uint32_t version) { return version == snapshotVersion ? (uint32_t)STI_HEADER_SIZE : 0u; }
 
 // Size of the record for the State, or 0 when it cannot fit a handle.
 uint32_t RecordSize(const State& state) {
@@ -97,7 +103,10 @@ void WriteRecord(uint8_t* out, const State& state) {
     if (state.subImageDataSize != 0) {
         if (state.subImageData != nullptr) memcpy(at, state.subImageData, state.subImageDataSize);
         else memset(at, 0, state.subImageDataSize);
+        at += state.subImageDataSize;
     }
+    if (state.fileHeaderKept) memcpy(at, state.fileHeader, sizeof state.fileHeader);
+    else memset(at, 0, sizeof state.fileHeader);
 }
 
 // Copies `size` bytes into a new C-allocator block; null when size is 0 or
@@ -149,7 +158,8 @@ SnapshotLoad UnpackTable(const uint8_t* record, State& state) {
 // may have any size: a page cropped or extended keeps the rest of the file.
 bool CheckRecord(const uint8_t* record, int32_t size) {
     if (size < (int32_t)fixedSize || memcmp(record, snapshotTag, 4) != 0) return false;
-    if (GetU32(record + offsetVersion) != snapshotVersion) return false;
+    const uint32_t version = GetU32(record + offsetVersion);
+    if (version != snapshotVersion && version != headerlessVersion) return false;
     uint32_t width = GetU32(record + offsetWidth);
     uint32_t height = GetU32(record + offsetHeight);
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
@@ -158,7 +168,7 @@ bool CheckRecord(const uint8_t* record, int32_t size) {
     if (count != 0 && GetU32(record + offsetPage) >= count) return false;
     // Four 32-bit parts and a 16 x 32-bit table: the 64-bit sum cannot wrap.
     uint64_t needed = fixedSize + (uint64_t)GetU32(record + offsetAppDataSize) + pixelCount + 16 * (uint64_t)count +
-                      GetU32(record + offsetSubImageDataSize);
+                      GetU32(record + offsetSubImageDataSize) + HeaderBytes(version);
     return (uint64_t)size >= needed;
 }
 
@@ -201,6 +211,13 @@ SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
     state.page = (int32_t)GetU32(record + offsetPage);
     state.subImageDataSize = GetU32(record + offsetSubImageDataSize);
     UnpackHeaderSize(record, state);
+    state.fileHeaderKept = GetU32(record + offsetVersion) == snapshotVersion;
+    if (state.fileHeaderKept) {
+        // Checked to lie inside the record: it ends the record's parts.
+        const uint64_t at = fixedSize + (uint64_t)appDataSize + pixelCount + 16 * (uint64_t)state.subImageCount +
+                            state.subImageDataSize;
+        memcpy(state.fileHeader, record + at, sizeof state.fileHeader);
+    }
     free(state.subImages);
     free(state.subImageData);
     state.subImages = nullptr;
@@ -218,7 +235,8 @@ uint32_t RevertSnapshotSize(uint32_t appDataSize, uint64_t pixelCount, uint32_t 
                             uint64_t subImageDataSize) {
     // Each part is below 2^33 where it is not 32-bit: the sum cannot wrap.
     if (pixelCount > UINT32_MAX || subImageDataSize > UINT32_MAX) return 0;
-    uint64_t size = fixedSize + (uint64_t)appDataSize + pixelCount + 16 * (uint64_t)subImageCount + subImageDataSize;
+    uint64_t size = fixedSize + (uint64_t)appDataSize + pixelCount + 16 * (uint64_t)subImageCount + subImageDataSize +
+                    HeaderBytes(snapshotVersion);
     return size > INT32_MAX ? 0 : (uint32_t)size;
 }
 

@@ -62,6 +62,7 @@ SnapshotLoad LoadRgb16Record(const uint8_t* record, int32_t size, State& state) 
         state.appDataSize = appDataSize;
     }
     memcpy(state.fileHeader, record + offsetHeader, sizeof state.fileHeader);
+    state.fileHeaderKept = true;
     state.rgb16 = true;
     return SnapshotLoad::used;
 }

@@ -29,7 +29,8 @@ struct State {
     uint16_t headerHeight;
     bool rgb16;                  // the file is 16-bit RGB (ReadStart, snapshot); rgb then holds its colours
                                  // interleaved when read
-    uint8_t fileHeader[64];      // a 16-bit file's header, to write it back (ReadStart, snapshot)
+    uint8_t fileHeader[64];      // the opened file's header, to write its uninterpreted bytes back
+    bool fileHeaderKept;         // fileHeader holds it (ReadStart; snapshot versions 4 and 5)
 };
 
 #endif

@@ -247,6 +247,38 @@ void WriteEncoded(FormatRecord* record, uint8_t* encoded, uint64_t encodedSize, 
     if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
 }
 
+// The opened page's own stream, when it still holds the document exactly:
+// the same size and every index (transparent pixels included). Its bytes
+// then go back as they were, not as our encoder would cut them. The stream
+// itself is read against the indices, so a damaged snapshot cannot put a
+// page into the file that is not the document.
+bool KeepPageStream(const State* state, bool snapshotUsed, StiWriteInput* input) {
+    if (!snapshotUsed || state->subImages == nullptr || (uint32_t)state->page >= state->subImageCount) return false;
+    const StiSubImage& entry = state->subImages[state->page];
+    if (entry.width != state->width || entry.height != state->height) return false;
+    // The snapshot's entries lie inside its stream block (checked at load).
+    const uint8_t* stream = state->subImageData != nullptr ? state->subImageData + entry.dataOffset : nullptr;
+    if (!sti_stream_matches(stream, entry.dataLength, entry.width, entry.height, state->indices)) return false;
+    static const uint8_t kNoBytes[1] = {0};
+    input->pageStream = stream != nullptr ? stream : kNoBytes;
+    input->pageStreamLength = entry.dataLength;
+    return true;
+}
+
+// The opened file's header bytes that no reader interprets (unpackedSize,
+// the unused fields, the flag bits outside the form's) go back into the
+// written header. A header of another form, or a record without one, leaves
+// the writer's own bytes.
+void KeepFileHeader(const State* state, bool snapshotUsed, uint8_t* encoded, uint64_t encodedSize) {
+    if (!snapshotUsed || !state->fileHeaderKept) return;
+    StiPreservedHeader kept;
+    char error[256];
+    if (!sti_read_preserved_header(state->fileHeader, sizeof state->fileHeader, &kept, error, sizeof error) ||
+        kept.form != STI_FORM_INDEXED)
+        return;
+    sti_apply_preserved_header(&kept, encoded, encodedSize, error, sizeof error);
+}
+
 // Encodes the indexed file and writes it; reports its own failures.
 void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16_t* result) {
     StiWriteInput input;
@@ -269,6 +301,7 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
         input.pagePreserved1 = state->subImages[state->page].preserved1;
         input.pagePreserved2 = state->subImages[state->page].preserved2;
     }
+    if (KeepPageStream(state, snapshotUsed, &input)) Log("WriteStart page unchanged: its stream is kept");
 
     uint8_t* encoded = nullptr;
     uint64_t encodedSize = 0;
@@ -279,6 +312,7 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
         ReportError(record, result, formatBadParameters, error);
         return;
     }
+    KeepFileHeader(state, snapshotUsed, encoded, encodedSize);
     WriteEncoded(record, encoded, encodedSize, input.keptCount + 1, result);
 }
 

@@ -136,16 +136,20 @@ struct StiWriteInput {
     uint16_t headerHeight;         // 0 stores height
     uint16_t pagePreserved1;       // the page's own table fields (a sprite frame's x and y offsets); 0 for a
     uint16_t pagePreserved2;       // new page
+    const uint8_t* pageStream;     // the page's stream as the opened file had it, written as it is instead of
+    uint32_t pageStreamLength;     // an encoding of `indices` (which may then be null); null to encode
 };
 
 // Builds a complete ETRLE indexed STI file. On success *out is a malloc'd
 // block the caller frees and *outSize the file's length; on failure they
-// are null and 0. The page's stream comes first in the pixel section, then
-// the kept streams in array order; kept sub-images with the same data
-// pointer and length (entries that shared a stream in the file they come
-// from) share one copy and one offset. Refuses more than 65534 kept sub-images
-// and any file that would not fit 32-bit sizes and offsets (4 GiB - 1 bytes
-// in all), rather than write wrapped values.
+// are null and 0. The streams lie in the pixel section in table order, the
+// page's at its own entry's place, each right after the one before; a
+// sub-image with the same data pointer and a non-zero length as an earlier
+// one (entries that shared a stream in the file they come from, the page's
+// given stream included) shares its copy and offset, and an empty one
+// points at the running end. Refuses more than 65534 kept sub-images and
+// any file that would not fit 32-bit sizes and offsets (4 GiB - 1 bytes in
+// all), rather than write wrapped values.
 int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity);
 
 // Encodes width x height indices (rows top to bottom, no padding) as the
@@ -158,6 +162,13 @@ int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char
 // which no file can hold.
 int sti_encode_page(const uint8_t* indices, uint16_t width, uint16_t height, uint8_t** out, uint32_t* outLength,
                     char* error, size_t errorCapacity);
+
+// 1 when `length` bytes of ETRLE `stream` decode, as sti_decode_sub decodes
+// a sub-image of width x height, to exactly `indices` (width x height bytes,
+// rows top to bottom); 0 when they decode to anything else or not at all.
+// Reads no byte past the stream and allocates nothing.
+int sti_stream_matches(const uint8_t* stream, uint32_t length, uint16_t width, uint16_t height,
+                       const uint8_t* indices);
 
 // What sti_write_pages assembles: every sub-image as a ready ETRLE stream
 // (from sti_encode_page, or carried over), stored as given.

@@ -1,7 +1,6 @@
 #include "sti_shared_streams.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "sti_internal.h"
 #include "sti_layout.h"
@@ -25,8 +24,9 @@ int compare_keys(const void* a, const void* b) {
     return x.index < y.index ? -1 : (x.index > y.index ? 1 : 0);
 }
 
-// places[i] := the position of the first stream equal to stream i.
-int find_first_users(const StiKeptSubImage* streams, uint32_t count, uint64_t* places, char* error,
+// places[i].firstUser := the position of the first stream equal to stream
+// i. Empty streams hold no bytes to share: each is its own.
+int find_first_users(const StiKeptSubImage* streams, uint32_t count, StiStreamPlace* places, char* error,
                      size_t capacity) {
     StreamKey* keys = (StreamKey*)sti_alloc((uint64_t)sizeof(StreamKey) * count, error, capacity);
     if (keys == nullptr) return 0;
@@ -34,9 +34,10 @@ int find_first_users(const StiKeptSubImage* streams, uint32_t count, uint64_t* p
     qsort(keys, count, sizeof(StreamKey), compare_keys);
     uint32_t first = 0;
     for (uint32_t k = 0; k < count; ++k) {
-        bool shared = k > 0 && keys[k].data == keys[k - 1].data && keys[k].length == keys[k - 1].length;
+        bool shared = k > 0 && keys[k].length != 0 && keys[k].data == keys[k - 1].data &&
+                      keys[k].length == keys[k - 1].length;
         if (!shared) first = keys[k].index;
-        places[keys[k].index] = first;
+        places[keys[k].index].firstUser = first;
     }
     free(keys);
     return 1;
@@ -44,7 +45,7 @@ int find_first_users(const StiKeptSubImage* streams, uint32_t count, uint64_t* p
 
 }  // namespace
 
-int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t** places, uint64_t* sum,
+int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, StiStreamPlace** places, uint64_t* sum,
                       char* error, size_t capacity) {
     *places = nullptr;
     *sum = 0;
@@ -55,7 +56,7 @@ int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t**
             return 0;
         }
     }
-    uint64_t* placed = (uint64_t*)sti_alloc((uint64_t)sizeof(uint64_t) * count, error, capacity);
+    StiStreamPlace* placed = (StiStreamPlace*)sti_alloc((uint64_t)sizeof(StiStreamPlace) * count, error, capacity);
     if (placed == nullptr) return 0;
     if (!find_first_users(streams, count, placed, error, capacity)) {
         free(placed);
@@ -66,27 +67,15 @@ int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t**
     // no wrap in 64 bits.
     uint64_t end = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        uint64_t first = placed[i];
+        uint32_t first = placed[i].firstUser;
         if (first == i) {
-            placed[i] = end;
+            placed[i].offset = end;
             end += streams[i].length;
         } else {
-            placed[i] = placed[first];
+            placed[i].offset = placed[first].offset;
         }
     }
     *places = placed;
     *sum = end;
     return 1;
-}
-
-uint8_t* sti_append_placed(uint8_t* o, const StiKeptSubImage* streams, uint32_t count, const uint64_t* places) {
-    // Places are handed out in array order: a stream placed at the running
-    // end is the first of its kind, later users point back.
-    uint64_t end = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (streams[i].length == 0 || places[i] != end) continue;
-        memcpy(o + end, streams[i].data, streams[i].length);
-        end += streams[i].length;
-    }
-    return o + end;
 }

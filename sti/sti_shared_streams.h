@@ -10,18 +10,20 @@
 
 #include "sti.h"
 
-// Where each of the `count` streams goes, counted from the first kept
-// stream, in *places (a malloc'd array of count offsets; null for 0):
-// streams with the same data pointer and length share the place of the
-// first of them, the others follow one another in array order. *sum is the
-// bytes the distinct streams take. 0 with "Missing palette or pixel data."
-// when a stream has a length but no bytes, and with "Out of memory." when
-// memory is short.
-int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t** places, uint64_t* sum,
-                      char* error, size_t capacity);
+// Where each stream goes.
+struct StiStreamPlace {
+    uint64_t offset;     // from the first stream
+    uint32_t firstUser;  // the array index of the first stream with these bytes; its own when unshared
+};
 
-// Copies each distinct stream once to `o` + its place; returns the end of
-// the last.
-uint8_t* sti_append_placed(uint8_t* o, const StiKeptSubImage* streams, uint32_t count, const uint64_t* places);
+// Where each of the `count` streams goes, in *places (a malloc'd array of
+// count entries; null for 0): streams with the same data pointer and a
+// non-zero length share the place of the first of them, the others
+// (empty ones included) follow one another in array order, an empty one at
+// the running end. *sum is the bytes the distinct streams take. 0 with
+// "Missing palette or pixel data." when a stream has a length but no
+// bytes, and with "Out of memory." when memory is short.
+int sti_place_streams(const StiKeptSubImage* streams, uint32_t count, StiStreamPlace** places, uint64_t* sum,
+                      char* error, size_t capacity);
 
 #endif

@@ -27,7 +27,8 @@ int check_input(const StiWriteInput* in, char* error, size_t capacity) {
     }
     // A block or stream with a length but no bytes would be read through a
     // null pointer; refuse it like a missing page.
-    if (in->palette == nullptr || in->indices == nullptr || (in->appData == nullptr && in->appDataSize != 0) ||
+    const bool pageMissing = in->pageStream == nullptr ? in->indices == nullptr : false;
+    if (in->palette == nullptr || pageMissing || (in->appData == nullptr && in->appDataSize != 0) ||
         (in->kept == nullptr && in->keptCount != 0)) {
         seterr(error, capacity, STI_MSG_MISSING);
         return 0;
@@ -51,57 +52,86 @@ void write_header(uint8_t* file, const StiWriteInput* in, uint32_t pixelDataSize
     sti_put_header(file, &fields);
 }
 
-// The page takes table index `pagePosition` (or 0 when that is past the
-// last index); the kept sub-images fill the other entries in array order.
-// Their streams follow the page's in the pixel section, at P + their
-// places, which the caller has bounded by 2^32 - 1.
-void write_table(uint8_t* table, const StiWriteInput* in, uint32_t pageLength, const uint64_t* places) {
-    const uint32_t k = in->keptCount;
-    const uint32_t pagePos = in->pagePosition <= k ? in->pagePosition : 0;
+// Every sub-image in table order: the page at `pagePosition` (or 0 when
+// that is past the last index), the kept ones in the other entries in
+// array order. A page to be encoded has no stream yet (length 0).
+struct TableStreams {
+    StiKeptSubImage* entries;
+    uint32_t count;
+    uint32_t page;
+};
+
+int gather_entries(const StiWriteInput* in, TableStreams* table, char* error, size_t capacity) {
+    table->count = in->keptCount + 1;
+    table->page = in->pagePosition <= in->keptCount ? in->pagePosition : 0;
+    table->entries =
+        (StiKeptSubImage*)sti_alloc((uint64_t)sizeof(StiKeptSubImage) * table->count, error, capacity);
+    if (table->entries == nullptr) return 0;
     uint32_t next = 0;
-    for (uint32_t e = 0; e <= k; ++e) {
-        uint8_t* entry = table + (size_t)STI_SUBIMAGE_ENTRY_SIZE * e;
-        if (e == pagePos) {
-            sti_put_entry(entry, 0, pageLength, in->pagePreserved1, in->pagePreserved2, in->height, in->width);
+    for (uint32_t e = 0; e < table->count; ++e) {
+        if (e != table->page) {
+            table->entries[e] = in->kept[next++];
             continue;
         }
-        const StiKeptSubImage* s = &in->kept[next];
-        uint32_t offset = pageLength + (uint32_t)places[next++];
-        sti_put_entry(entry, offset, s->length, s->preserved1, s->preserved2, s->height, s->width);
+        const bool given = in->pageStream != nullptr;
+        table->entries[e] = StiKeptSubImage{in->pagePreserved1, in->pagePreserved2, in->height,      in->width,
+                                            given ? in->pageStream : nullptr, given ? in->pageStreamLength : 0};
     }
+    return 1;
 }
 
-// Encodes the page behind the fixed parts and lays out the whole file; S is
-// the bytes the kept streams take at their places.
-int assemble(const StiWriteInput* input, const uint64_t* places, uint64_t keptSum, uint8_t** out, uint64_t* outSize,
-             char* error, size_t errorCapacity) {
+// Where a stream lands in the pixel section once the encoded page (`pageLength`
+// bytes at its own place) is in: streams first placed after it move by its
+// length.
+uint64_t final_offset(const TableStreams& table, const StiStreamPlace& place, uint64_t pageLength) {
+    return place.offset + (place.firstUser > table.page ? pageLength : 0);
+}
+
+// Lays out the file: header, palette, table, every distinct stream once in
+// table order (the page's where its entry is), application data. S is the
+// bytes the placed streams take; an encoded page adds its own.
+int assemble(const StiWriteInput* input, const TableStreams& table, const StiStreamPlace* places, uint64_t placedSum,
+             uint8_t** out, uint64_t* outSize, char* error, size_t errorCapacity) {
     // T + A + S: at most about 2^20 + 2^32 + 2^48, no wrap in 64 bits.
-    const uint64_t tableEnd = STI_TABLE_OFFSET + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * (input->keptCount + 1);
-    const uint64_t fixedSize = tableEnd + input->appDataSize + keptSum;
+    const uint64_t tableEnd = STI_TABLE_OFFSET + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * table.count;
+    const uint64_t fixedSize = tableEnd + input->appDataSize + placedSum;
     if (fixedSize > STI_MAX_FILE_SIZE) {
         seterr(error, errorCapacity, STI_MSG_TOO_LARGE);
         return 0;
     }
+    const bool encode = input->pageStream == nullptr;
     // Below 2^33 + 2^32 once fixedSize is bounded; may still exceed a 32-bit
     // size_t, and then the block cannot be had at all.
-    uint8_t* file = sti_alloc(sti_etrle_bound(input->width, input->height) + fixedSize, error, errorCapacity);
+    const uint64_t bound = encode ? sti_etrle_bound(input->width, input->height) : 0;
+    uint8_t* file = sti_alloc(bound + fixedSize, error, errorCapacity);
     if (file == nullptr) return 0;
 
     memset(file, 0, (size_t)tableEnd);
-    const size_t pageLength = sti_encode_etrle(input->indices, input->width, input->height, file + tableEnd);
-    // P is known only now; the page alone may push the file past 32 bits.
+    uint8_t* const pixels = file + tableEnd;
+    const uint64_t pagePlace = places[table.page].offset;
+    const uint64_t pageLength =
+        encode ? sti_encode_etrle(input->indices, input->width, input->height, pixels + pagePlace) : 0;
+    // The page alone may push the file past 32 bits.
     const uint64_t fileSize = fixedSize + pageLength;
     if (fileSize > STI_MAX_FILE_SIZE) {
         free(file);
         seterr(error, errorCapacity, STI_MSG_TOO_LARGE);
         return 0;
     }
-
-    uint8_t* end = sti_append_placed(file + tableEnd + pageLength, input->kept, input->keptCount, places);
-    write_header(file, input, (uint32_t)(pageLength + keptSum));
+    // Offsets are below the pixel section's size, bounded by 2^32 - 1 above.
+    for (uint32_t e = 0; e < table.count; ++e) {
+        const StiKeptSubImage& s = table.entries[e];
+        const uint64_t offset = final_offset(table, places[e], pageLength);
+        const bool encodedPage = encode && e == table.page;
+        if (!encodedPage && places[e].firstUser == e && s.length != 0) memcpy(pixels + offset, s.data, s.length);
+        sti_put_entry(file + STI_TABLE_OFFSET + (size_t)STI_SUBIMAGE_ENTRY_SIZE * e,
+                      encodedPage ? (uint32_t)pagePlace : (uint32_t)offset,
+                      encodedPage ? (uint32_t)pageLength : s.length, s.preserved1, s.preserved2, s.height, s.width);
+    }
+    const uint64_t pixelDataSize = placedSum + pageLength;
+    write_header(file, input, (uint32_t)pixelDataSize);
     memcpy(file + STI_HEADER_SIZE, input->palette, STI_PALETTE_SIZE);
-    write_table(file + STI_TABLE_OFFSET, input, (uint32_t)pageLength, places);
-    if (input->appDataSize != 0) memcpy(end, input->appData, input->appDataSize);
+    if (input->appDataSize != 0) memcpy(pixels + pixelDataSize, input->appData, input->appDataSize);
 
     *out = file;
     *outSize = fileSize;
@@ -114,10 +144,13 @@ int sti_write(const StiWriteInput* input, uint8_t** out, uint64_t* outSize, char
     *out = nullptr;
     *outSize = 0;
     if (!check_input(input, error, errorCapacity)) return 0;
-    uint64_t* places = nullptr;
-    uint64_t keptSum = 0;
-    if (!sti_place_streams(input->kept, input->keptCount, &places, &keptSum, error, errorCapacity)) return 0;
-    int ok = assemble(input, places, keptSum, out, outSize, error, errorCapacity);
+    TableStreams table;
+    if (!gather_entries(input, &table, error, errorCapacity)) return 0;
+    StiStreamPlace* places = nullptr;
+    uint64_t placedSum = 0;
+    int ok = sti_place_streams(table.entries, table.count, &places, &placedSum, error, errorCapacity) &&
+             assemble(input, table, places, placedSum, out, outSize, error, errorCapacity);
     free(places);
+    free(table.entries);
     return ok;
 }

@@ -114,6 +114,54 @@ TEST(DecodeSub, EtrleAcceptanceRules) {
     }
 }
 
+// A stream holds a page exactly when it decodes to it: every readable
+// stream of the table matches its decoded indices and nothing with one index
+// changed; an unreadable one matches nothing. Random streams hold the same
+// against the decoder.
+TEST(StreamMatches, HoldsExactlyWhenTheDecoderAgrees) {
+    auto check = [](const Bytes& stream, uint16_t width, uint16_t height) {
+        Decoded d = decode_stream(width, height, stream);
+        const size_t n = (size_t)width * height;
+        const uint8_t* bytes = stream.empty() ? nullptr : stream.data();
+        const uint32_t length = (uint32_t)stream.size();
+        if (!d.ok) {
+            EXPECT_EQ(sti_stream_matches(bytes, length, width, height, Bytes(n, 0).data()), 0);
+            return;
+        }
+        EXPECT_EQ(sti_stream_matches(bytes, length, width, height, d.indices.data()), 1);
+        for (size_t i = 0; i < n; ++i) {
+            Bytes other = d.indices;
+            other[i] ^= (uint8_t)(1 + i % 7);
+            EXPECT_EQ(sti_stream_matches(bytes, length, width, height, other.data()), 0) << "pixel " << i;
+        }
+    };
+    for (const StreamCase& c : kStreams) {
+        if (c.width == 0 || c.height == 0) continue;
+        SCOPED_TRACE(c.name);
+        check(c.stream, c.width, c.height);
+    }
+    std::mt19937 rng(77);
+    auto below = [&rng](uint32_t n) { return (uint32_t)(rng() % n); };
+    for (int iteration = 0; iteration < 3000 && !HasFailure(); ++iteration) {
+        const uint16_t w = (uint16_t)(1 + below(6)), h = (uint16_t)(1 + below(4));
+        Bytes s;
+        const uint32_t pieces = below(10);
+        for (uint32_t i = 0; i < pieces; ++i) {
+            const uint32_t kind = below(3);
+            if (kind == 0) s.push_back(0x00);
+            else if (kind == 1) s.push_back((uint8_t)(0x80 | below(4)));
+            else {
+                const uint32_t n = 1 + below(3);
+                s.push_back((uint8_t)n);
+                const uint32_t body = below(6) == 0 ? below(n + 1) : n;
+                for (uint32_t k = 0; k < body; ++k) s.push_back((uint8_t)below(3));
+            }
+        }
+        SCOPED_TRACE(iteration);
+        check(s, w, h);
+    }
+}
+
 // Transparent runs add up past any 8- or 16-bit counter: 600 runs of 127
 // pixels wrap a 16-bit column to 10664, inside a width of 65535.
 TEST(DecodeSub, ManyTransparentRunsAreCaughtByTheWidthTest) {

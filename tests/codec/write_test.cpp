@@ -125,11 +125,12 @@ TEST(StiWrite, KeptSubImagesFileIsExact) {
     Written w(in);
     ASSERT_EQ(w.ok, 1) << w.error;
 
+    // Streams in table order: a, the page's, b.
     Bytes expected = example_prefix(28, 3, palette);
-    append_entry(expected, 14, 10, 1, 2, 3, 4);
-    append_entry(expected, 0, 14, 0xFFF5, 36, 2, 6);
+    append_entry(expected, 0, 10, 1, 2, 3, 4);
+    append_entry(expected, 10, 14, 0xFFF5, 36, 2, 6);
     append_entry(expected, 24, 4, 5, 6, 7, 8);
-    expected = concat({expected, kExampleStream, a, b});
+    expected = concat({expected, a, kExampleStream, b});
     ASSERT_EQ(expected.size(), 908u);
     EXPECT_EQ(w.bytes(), expected);
 }
@@ -151,14 +152,16 @@ TEST(StiWrite, SharedKeptStreamsAreWrittenOnce) {
     Written w(in);
     ASSERT_EQ(w.ok, 1) << w.error;
 
+    // In table order: a, its copy, the page's stream, then only the
+    // shorter length is new.
     Bytes expected = example_prefix(14 + 10, 6, palette);
-    append_entry(expected, 14, 4, 1, 1, 1, 1);
-    append_entry(expected, 18, 4, 2, 2, 1, 1);
-    append_entry(expected, 0, 14, 0, 0, 2, 6);
-    append_entry(expected, 14, 4, 3, 3, 1, 1);
+    append_entry(expected, 0, 4, 1, 1, 1, 1);
+    append_entry(expected, 4, 4, 2, 2, 1, 1);
+    append_entry(expected, 8, 14, 0, 0, 2, 6);
+    append_entry(expected, 0, 4, 3, 3, 1, 1);
     append_entry(expected, 22, 2, 4, 4, 1, 1);
-    append_entry(expected, 14, 4, 5, 5, 1, 1);
-    expected = concat({expected, kExampleStream, a, copyOfA, Bytes{10, 11}});
+    append_entry(expected, 0, 4, 5, 5, 1, 1);
+    expected = concat({expected, a, copyOfA, kExampleStream, Bytes{10, 11}});
     EXPECT_EQ(w.bytes(), expected);
 }
 
@@ -210,14 +213,20 @@ TEST(StiWrite, RunsAreSplitAt127AndNeverCrossRows) {
 TEST(StiWrite, PagePositionOrdersTheTable) {
     const Bytes palette = sti_test::test_palette();
     const Bytes indices = {7};  // stream 0x01 0x07 0x00, P = 3
+    const Bytes pageStream = {0x01, 0x07, 0x00};
     const Bytes a = {0xA0, 0xA1}, c = {0xC0, 0xC1, 0xC2};
     const StiKeptSubImage kept[3] = {{11, 12, 13, 14, a.data(), 2}, {21, 22, 23, 24, nullptr, 0},
                                      {31, 32, 33, 34, c.data(), 3}};
-    // Entries as (dataOffset, dataLength, preserved1): page, A, B (empty), C.
-    const uint32_t page[3] = {0, 3, 0}, ea[3] = {3, 2, 11}, eb[3] = {5, 0, 21}, ec[3] = {5, 3, 31};
+    // Entries by their streams and preserved1: page, A, B (empty), C.
+    struct Entry {
+        const Bytes* stream;
+        uint16_t preserved1;
+    };
+    const Bytes none;
+    const Entry page{&pageStream, 0}, ea{&a, 11}, eb{&none, 21}, ec{&c, 31};
     struct Case {
         uint32_t position;
-        const uint32_t* order[4];
+        Entry order[4];
     } const cases[] = {
         {0, {page, ea, eb, ec}},          {1, {ea, page, eb, ec}},          {2, {ea, eb, page, ec}},
         {3, {ea, eb, ec, page}},          {4, {page, ea, eb, ec}},          {0xFFFFFFFFu, {page, ea, eb, ec}},
@@ -233,21 +242,62 @@ TEST(StiWrite, PagePositionOrdersTheTable) {
         const Bytes file = w.bytes();
         EXPECT_EQ(get_u16(file, 28), 4);
         EXPECT_EQ(get_u32(file, 8), 8u);
+        // Streams in table order, each right after the one before (the empty
+        // one at the running end).
+        Bytes section;
         for (int e = 0; e < 4; ++e) {
             const size_t at = 832 + 16 * e;
-            EXPECT_EQ(get_u32(file, at), tc.order[e][0]) << "entry " << e;
-            EXPECT_EQ(get_u32(file, at + 4), tc.order[e][1]) << "entry " << e;
-            EXPECT_EQ(get_u16(file, at + 8), tc.order[e][2]) << "entry " << e;
+            const Entry& entry = tc.order[e];
+            EXPECT_EQ(get_u32(file, at), section.size()) << "entry " << e;
+            EXPECT_EQ(get_u32(file, at + 4), entry.stream->size()) << "entry " << e;
+            EXPECT_EQ(get_u16(file, at + 8), entry.preserved1) << "entry " << e;
             // preserved2, height, width follow preserved1 by 1, 2, 3 for
             // kept entries, and are 0, 1, 1 for the page.
-            const bool isPage = tc.order[e] == page;
-            EXPECT_EQ(get_u16(file, at + 10), isPage ? 0 : tc.order[e][2] + 1);
-            EXPECT_EQ(get_u16(file, at + 12), isPage ? 1 : tc.order[e][2] + 2);
-            EXPECT_EQ(get_u16(file, at + 14), isPage ? 1 : tc.order[e][2] + 3);
+            const bool isPage = entry.stream == &pageStream;
+            EXPECT_EQ(get_u16(file, at + 10), isPage ? 0 : entry.preserved1 + 1);
+            EXPECT_EQ(get_u16(file, at + 12), isPage ? 1 : entry.preserved1 + 2);
+            EXPECT_EQ(get_u16(file, at + 14), isPage ? 1 : entry.preserved1 + 3);
+            section.insert(section.end(), entry.stream->begin(), entry.stream->end());
         }
-        // The page's stream first, then the kept streams in array order.
-        const Bytes section(file.begin() + 896, file.end());
-        EXPECT_EQ(section, (Bytes{0x01, 0x07, 0x00, 0xA0, 0xA1, 0xC0, 0xC1, 0xC2}));
+        EXPECT_EQ(Bytes(file.begin() + 896, file.end()), section);
+    }
+}
+
+// A page given as its stream is written as it is, and shares with a kept
+// entry of the same bytes (the opened page repeated another entry's stream).
+TEST(StiWrite, AGivenPageStreamIsKeptAndShared) {
+    const Bytes palette = sti_test::test_palette();
+    const Bytes a = {0x02, 0x05, 0x06, 0x00}, b = {0x81, 0x00};
+    const StiKeptSubImage kept[3] = {{1, 1, 1, 2, a.data(), 4}, {2, 2, 1, 1, b.data(), 2}, {3, 3, 1, 2, a.data(), 4}};
+    const Bytes copyOfA = a;
+    struct Case {
+        uint32_t position;
+        const Bytes* stream;
+        Bytes offsets;  // of the four entries
+        Bytes section;
+    } const cases[] = {
+        // The page repeats entry 0's stream: one copy for entries 0, 1 (page) and 3.
+        {1, &a, {0, 0, 4, 0}, concat({a, b})},
+        // The page is first and its stream is the one the later entries share.
+        {0, &a, {0, 0, 4, 0}, concat({a, b})},
+        // The same bytes elsewhere: a copy of their own.
+        {1, &copyOfA, {0, 4, 8, 0}, concat({a, a, b})},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.position);
+        StiWriteInput in = page_input(2, 1, Bytes{5, 6}, palette);
+        in.indices = nullptr;  // not needed: the stream is given
+        in.pageStream = tc.stream->data();
+        in.pageStreamLength = (uint32_t)tc.stream->size();
+        in.kept = kept;
+        in.keptCount = 3;
+        in.pagePosition = tc.position;
+        Written w(in);
+        ASSERT_EQ(w.ok, 1) << w.error;
+        const Bytes file = w.bytes();
+        for (int e = 0; e < 4; ++e) EXPECT_EQ(get_u32(file, 832 + 16 * e), tc.offsets[e]) << "entry " << e;
+        EXPECT_EQ(get_u32(file, 8), tc.section.size());
+        EXPECT_EQ(Bytes(file.begin() + 896, file.begin() + 896 + tc.section.size()), tc.section);
     }
 }
 
@@ -506,10 +556,14 @@ TEST(StiWriteRoundTrip, RandomPagesComeBackExactly) {
         ASSERT_EQ(img.subImageCount, keptCount + 1);
         const uint32_t pagePos = in.pagePosition <= keptCount ? in.pagePosition : 0;
         const StiSubImage& e = img.subImages[pagePos];
-        EXPECT_EQ(e.dataOffset, 0u);
+        // The page's stream right after the streams of the entries before it.
+        uint32_t before = 0;
+        for (uint32_t t = 0; t < pagePos; ++t) before += img.subImages[t].dataLength;
+        EXPECT_EQ(e.dataOffset, before);
         EXPECT_EQ(e.width, width);
         EXPECT_EQ(e.height, height);
-        EXPECT_EQ(Bytes(img.pixelData, img.pixelData + e.dataLength), sti_test::etrle_encode(indices, width, height));
+        EXPECT_EQ(Bytes(img.pixelData + e.dataOffset, img.pixelData + e.dataOffset + e.dataLength),
+                  sti_test::etrle_encode(indices, width, height));
 
         Bytes decoded(indices.size()), mask(indices.size());
         ASSERT_EQ(sti_decode_sub(&img, pagePos, decoded.data(), mask.data(), p.error, sizeof p.error), 1) << p.error;

@@ -121,7 +121,8 @@ TEST_F(ReadOpenTest, SinglePageAndUncompressedFilesNeedNoChoice) {
 }
 
 TEST_F(ReadOpenTest, SnapshotOfAnOpenedPage) {
-    // One 32 x 16 page of 300 stream bytes: a record of 812 + 512 + 16 + 300.
+    // One 32 x 16 page of 300 stream bytes: a record of 812 + 512 + 16 + 300
+    // + the header's 64.
     Bytes stream;
     for (int y = 0; y < 16; ++y) {
         int run = y < 12 ? 17 : 16;
@@ -134,7 +135,7 @@ TEST_F(ReadOpenTest, SnapshotOfAnOpenedPage) {
     std::string error;
     ASSERT_EQ(OpenStiFile(host, WriteFile("page.sti", b.build()), nullptr, &error), noErr) << error;
     ASSERT_NE(host.record.revertInfo, nullptr);
-    EXPECT_EQ(host.HandleSize(host.record.revertInfo), 1640);
+    EXPECT_EQ(host.HandleSize(host.record.revertInfo), 1704);
     const HostHandleBlock* block = (const HostHandleBlock*)host.record.revertInfo;
     EXPECT_EQ(memcmp(block->bytes, "STRV", 4), 0);
     EXPECT_EQ(block->lockCount, 0);

@@ -341,7 +341,7 @@ TEST(ReadStart, SharedStreamsAreKeptOnceAndTooLargeTablesRefused) {
         EXPECT_EQ(o.state().subImageDataSize, 262145u);
         EXPECT_EQ(o.state().subImages[16383].dataOffset, 0u);
         ASSERT_NE(o.t.record.revertInfo, nullptr);
-        EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1 + 16 * 16384 + 262145);
+        EXPECT_EQ(Block(o.t.record.revertInfo)->bytes.size(), 812u + 1 + 16 * 16384 + 262145 + 64);
     }
     {
         Opening o;

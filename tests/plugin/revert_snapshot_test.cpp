@@ -86,9 +86,9 @@ TEST(RevertSnapshot, StoresEveryFieldOfAnOpenedPage) {
     EXPECT_EQ(handleCounters.unlocks, 1);
 
     Bytes r = HandleBytes(open.t.record.revertInfo);
-    ASSERT_EQ(r.size(), 1640u);  // 812 + 512 + 16 + 300
+    ASSERT_EQ(r.size(), 1704u);  // 812 + 512 + 16 + 300 + 64
     EXPECT_EQ(std::string(r.begin(), r.begin() + 4), "STRV");
-    EXPECT_EQ(get_u32(r, 4), 3u);
+    EXPECT_EQ(get_u32(r, 4), 5u);
     EXPECT_EQ(get_u32(r, 8), 32u);
     EXPECT_EQ(get_u32(r, 12), 16u);
     EXPECT_EQ(Bytes(r.begin() + 16, r.begin() + 784), sti_test::test_palette());
@@ -106,7 +106,9 @@ TEST(RevertSnapshot, StoresEveryFieldOfAnOpenedPage) {
     EXPECT_EQ(get_u16(r, 1334), 0xBEEF);
     EXPECT_EQ(get_u16(r, 1336), 16);  // height
     EXPECT_EQ(get_u16(r, 1338), 32);  // width
-    EXPECT_EQ(Bytes(r.begin() + 1340, r.end()), b.pixels);
+    EXPECT_EQ(Bytes(r.begin() + 1340, r.begin() + 1640), b.pixels);
+    const Bytes file = b.build();
+    EXPECT_EQ(Bytes(r.begin() + 1640, r.end()), Bytes(file.begin(), file.begin() + 64));  // the header as opened
 }
 
 TEST(RevertSnapshot, SharedStreamsAreKeptOnce) {
@@ -141,11 +143,11 @@ TEST(RevertSnapshot, SharedStreamsAreKeptOnce) {
     EXPECT_EQ(Bytes(s.subImageData, s.subImageData + total), joined);
 
     Bytes r = HandleBytes(open.t.record.revertInfo);
-    ASSERT_EQ(r.size(), 812 + 3 + 4 + 64 + total);
+    ASSERT_EQ(r.size(), 812 + 3 + 4 + 64 + total + 64);
     EXPECT_EQ(get_u32(r, 784), 3u);
     EXPECT_EQ(std::string(r.begin() + 812, r.begin() + 815), "app");
     EXPECT_EQ(get_u32(r, 819 + 16 * 2), offsets[2]);
-    EXPECT_EQ(Bytes(r.end() - total, r.end()), joined);
+    EXPECT_EQ(Bytes(r.end() - 64 - total, r.end() - 64), joined);
 }
 
 // A 16-bit file keeps its header and application data in a version-4
@@ -203,10 +205,10 @@ TEST(RevertSnapshot, UncompressedFileHasNoTable) {
     OpenedFile open(sti_test::StiBuilder::uncompressed(4, 2, Bytes{0, 1, 2, 3, 4, 5, 6, 7}).build());
     ASSERT_EQ(open.result, 0);
     Bytes r = HandleBytes(open.t.record.revertInfo);
-    ASSERT_EQ(r.size(), 812u + 8);
+    ASSERT_EQ(r.size(), 812u + 8 + 64);
     EXPECT_EQ(get_u32(r, 792), 0u);
     EXPECT_EQ(get_u32(r, 808), 0u);
-    EXPECT_EQ(Bytes(r.begin() + 812, r.end()), (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Bytes(r.begin() + 812, r.end() - 64), (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 namespace {
@@ -233,6 +235,8 @@ void FillState(OwnedState& o) {
     s.page = 1;
     s.headerWidth = 5;
     s.headerHeight = 5;
+    for (int i = 0; i < 64; ++i) s.fileHeader[i] = (uint8_t)(0xC0 + i);
+    s.fileHeaderKept = true;
 }
 
 Bytes StoredRecord() {
@@ -279,8 +283,35 @@ TEST(RevertSnapshot, LoadUnpacksWhatStoreWrote) {
     EXPECT_EQ(o.s.subImages[1].width, 3);
     ASSERT_EQ(o.s.subImageDataSize, 7u);
     EXPECT_EQ(o.s.subImageData[6], 0xA6);
+    ASSERT_TRUE(o.s.fileHeaderKept);
+    EXPECT_EQ(o.s.fileHeader[63], 0xC0 + 63);
     // The host's record is only read.
     EXPECT_EQ(HandleBytes(t.record.revertInfo), StoredRecord());
+}
+
+// A record of version 3, as earlier builds stored it, has no header at its
+// end: it is read as it always was, with no header to keep.
+TEST(RevertSnapshot, VersionThreeRecordsWithoutHeaderStillLoad) {
+    Bytes r = StoredRecord();
+    put_u32(r, 4, 3);
+    r.resize(r.size() - 64);
+    TestRecord t;
+    t.record.revertInfo = FreshHandle(r);
+    OwnedState o;
+    o.s.width = 3;
+    o.s.height = 2;
+    ASSERT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used);
+    EXPECT_FALSE(o.s.fileHeaderKept);
+    EXPECT_EQ(o.s.subImageDataSize, 7u);
+    EXPECT_EQ(o.s.subImageData[6], 0xA6);
+    // Version 5 needs its header: the same bytes are too short for it.
+    put_u32(r, 4, 5);
+    DisposeHandle(t.record.revertInfo);
+    t.record.revertInfo = FreshHandle(r);
+    OwnedState short5;
+    short5.s.width = 3;
+    short5.s.height = 2;
+    EXPECT_EQ(LoadRevertSnapshot(t.record, short5.s), SnapshotLoad::absent);
 }
 
 // A document of another size (the canvas changed) still takes everything
@@ -332,8 +363,8 @@ TEST(RevertSnapshot, LoadRefusesRecordsThatDoNotMatch) {
         {"entry past data", 812 + 2 + 6 + 16 + 4, 4, 0, 3, 2, true},
         {"entry offset past data", 812 + 2 + 6 + 16, 5, 0, 3, 2, true},
         {"huge app data", 784, 0xFFFFFFF0u, 0, 3, 2, true},
-        {"smaller than the fixed part", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 1), 3, 2, true},
-        {"smaller than any record", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 812 - 83), 3, 2, false},
+        {"smaller than the fixed part", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 64 + 1), 3, 2, true},
+        {"smaller than any record", none, 0, -(int32_t)(2 + 6 + 32 + 7 + 64 + 812 - 83), 3, 2, false},
     };
     for (const Case& c : cases) {
         Bytes r = StoredRecord();
@@ -383,7 +414,7 @@ TEST(RevertSnapshot, LoadAcceptsLargerHandlesAndAnyPageWithoutTable) {
     TestRecord t;
     StoreRevertSnapshot(t.record, source.s);
     Bytes r = HandleBytes(t.record.revertInfo);
-    EXPECT_EQ(r.size(), 812u + 2 + 6);
+    EXPECT_EQ(r.size(), 812u + 2 + 6 + 64);
     r.resize(r.size() + 100, 0x55);
     DisposeHandle(t.record.revertInfo);
     t.record.revertInfo = HandleWith(r);
@@ -428,7 +459,7 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
         StoreRevertSnapshot(t.record, o.s);
         EXPECT_EQ(handleCounters.disposed, 1);
         EXPECT_EQ(handleCounters.created, 2);
-        EXPECT_EQ(Block(t.record.revertInfo)->bytes.size(), 812u + 2 + 6 + 32 + 7);
+        EXPECT_EQ(Block(t.record.revertInfo)->bytes.size(), 812u + 2 + 6 + 32 + 7 + 64);
         EXPECT_EQ(Block(t.record.revertInfo)->locked, 0);
     }
     {
@@ -485,12 +516,12 @@ TEST(RevertSnapshot, StoreHandlesTheHostsProcedures) {
 }
 
 TEST(RevertSnapshot, RecordThatCannotFitAHandleIsNotStored) {
-    // 812 + 6 + 2 + 32 + D passes INT32_MAX: no handle is asked for. The
-    // data pointer is never read, since no record is written.
+    // 812 + 6 + 2 + 32 + D + 64 passes INT32_MAX: no handle is asked for.
+    // The data pointer is never read, since no record is written.
     OwnedState o;
     FillState(o);
     uint32_t realSize = o.s.subImageDataSize;
-    o.s.subImageDataSize = (uint32_t)INT32_MAX - 812 - 8 - 32 + 1;
+    o.s.subImageDataSize = (uint32_t)INT32_MAX - 812 - 8 - 32 - 64 + 1;
     TestRecord t;
     EXPECT_FALSE(StoreRevertSnapshot(t.record, o.s));
     EXPECT_EQ(t.record.revertInfo, nullptr);
