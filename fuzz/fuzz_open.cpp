@@ -19,7 +19,8 @@
 //   where its index is 0 and 255 elsewhere;
 // - the revert snapshot: one host handle holding the palette, the decoded
 //   indices, the header size, the application data and every table entry
-//   with its stream, offsets re-based into the joined streams, where
+//   with its stream, offsets re-based into the joined streams, and the
+//   file's 64-byte header after them (version 5), where
 //   entries with the same offset and length share one copy (a record too
 //   large for a handle refuses the open before the page is decoded);
 // - a 16-bit file: an RGB document of the header's size and three planes,
@@ -167,7 +168,8 @@ bool Predict(const StiImage& image, int64_t wanted, Expected* e) {
     uint64_t n = (uint64_t)e->width * (uint64_t)e->height;
     std::vector<uint64_t> offsets;
     uint64_t joined = JoinedOffsets(image, &offsets);
-    if (joined > UINT32_MAX || 812 + image.appDataSize + n + 16 * (uint64_t)image.subImageCount + joined > INT32_MAX) {
+    if (joined > UINT32_MAX ||
+        812 + image.appDataSize + n + 16 * (uint64_t)image.subImageCount + joined + 64 > INT32_MAX) {
         e->refusal = "STI file is too large to keep its other pages";
         return true;
     }
@@ -206,7 +208,7 @@ void CheckRgb16Snapshot(const StiImage& image, const Expected& e, const uint8_t*
 }
 
 // The snapshot's bytes, part by part.
-void CheckSnapshot(const StiImage& image, const Expected& e) {
+void CheckSnapshot(const StiImage& image, const Expected& e, const uint8_t* file) {
     Handle h = host.record.revertInfo;
     require(h != nullptr && module_host::handles.live == 1, "the open leaves one revert handle");
     const module_host::Block& block = module_host::BlockOf(h);
@@ -214,11 +216,12 @@ void CheckSnapshot(const StiImage& image, const Expected& e) {
     std::vector<uint64_t> offsets;
     uint64_t streams = JoinedOffsets(image, &offsets);
     uint64_t pixels = (uint64_t)e.width * (uint64_t)e.height;
-    uint64_t size = 812 + (uint64_t)image.appDataSize + pixels + 16 * (uint64_t)count + streams;
+    uint64_t size = 812 + (uint64_t)image.appDataSize + pixels + 16 * (uint64_t)count + streams + 64;
     require((uint64_t)block.size == size, "the snapshot's size is that of its parts");
 
     const uint8_t* s = block.bytes;
-    require(memcmp(s, "STRV", 4) == 0 && U32(s + 4) == 3, "snapshot tag and version");
+    require(memcmp(s, "STRV", 4) == 0 && U32(s + 4) == 5, "snapshot tag and version");
+    require(memcmp(s + size - 64, file, 64) == 0, "the snapshot ends with the file's header");
     require(U32(s + 8) == (uint32_t)e.width && U32(s + 12) == (uint32_t)e.height && U32(s + 788) == pixels,
             "snapshot page size");
     require(memcmp(s + 16, image.palette, 768) == 0, "snapshot palette");
@@ -277,7 +280,7 @@ void Open(const StiImage& image, const Expected& e, const uint8_t* file) {
     require(slot != 0, "the State lives on after ReadStart");
     CheckDocument(e);
     if (e.rgb16) CheckRgb16Snapshot(image, e, file);
-    else CheckSnapshot(image, e);
+    else CheckSnapshot(image, e, file);
 
     const int planes = e.rgb16 ? 3 : 4;
     module_host::SetDocument(e.width, e.height, planes);

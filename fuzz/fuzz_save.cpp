@@ -37,7 +37,10 @@
 //     page's size takes the document's). It is used when moreover every
 //     table entry lies inside its stream block: then every other page keeps
 //     its table position, fields and stream bytes, and the page takes
-//     position `page` with its entry's two preserved fields; otherwise the
+//     position `page` with its entry's two preserved fields, and keeps its
+//     own stream where that still decodes to the written indices at the
+//     document's size; a version-5 record's header then gives the written
+//     header its uninterpreted bytes and other flag bits; otherwise the
 //     file has this one page, with preserved fields 0;
 //   - indexed: the colour table is the palette and the indices are the
 //     document's, a transparentIndex k in 0..255 and every pixel whose
@@ -176,20 +179,25 @@ Snapshot ReadSnapshot(const Document& d) {
     const uint8_t* b = d.snapshot;
     uint64_t size = d.snapshotSize;
     if (d.hasSnapshot && size >= 84 && memcmp(b, "STRV", 4) == 0 && U32(b + 4) == 4) return ReadRgb16Snapshot(d);
-    if (!d.hasSnapshot || size < kSnapshotFixed || memcmp(b, "STRV", 4) != 0 || U32(b + 4) != 3) return s;
+    if (!d.hasSnapshot || size < kSnapshotFixed || memcmp(b, "STRV", 4) != 0) return s;
+    const uint32_t version = U32(b + 4);
+    if (version != 3 && version != 5) return s;
+    const uint32_t headerBytes = version == 5 ? 64 : 0;  // version 5 ends with the file's header
     const uint32_t width = U32(b + 8), height = U32(b + 12);
     const uint64_t pixels = U32(b + 788);
     if ((uint64_t)width * height != pixels) return s;
     uint32_t count = U32(b + 792), page = U32(b + 796), dataSize = U32(b + 808);
     s.appDataSize = U32(b + 784);
     if (count != 0 && page >= count) return s;
-    if (size < kSnapshotFixed + (uint64_t)s.appDataSize + pixels + 16 * (uint64_t)count + dataSize) return s;
+    if (size < kSnapshotFixed + (uint64_t)s.appDataSize + pixels + 16 * (uint64_t)count + dataSize + headerBytes)
+        return s;
     s.valid = true;
     s.palette = b + 16;
     s.appData = b + kSnapshotFixed;
     s.indices = s.appData + s.appDataSize;
     s.table = s.indices + pixels;
     s.streams = s.table + 16 * (size_t)count;
+    if (version == 5) s.header = s.streams + dataSize;
     s.count = count;
     s.page = page;
     s.sameSize = width == (uint32_t)d.width && height == (uint32_t)d.height;
@@ -457,6 +465,42 @@ void CheckRgb16File(const Document& d, const Snapshot& s) {
     sti_free(&image);
 }
 
+// A used version-5 snapshot gives the written header the opened file's
+// uninterpreted bytes, unpackedSize and flag bits outside the form's;
+// otherwise the header is the writer's own.
+void CheckHeaderKept(const Snapshot& s, const Bytes& bytes, uint32_t appDataSize) {
+    const uint32_t flags = U32(bytes.data() + 16);
+    StiPreservedHeader want, got;
+    char error[256];
+    const bool kept = s.used && s.header != nullptr &&
+                      sti_read_preserved_header(s.header, 64, &want, error, sizeof error) == 1 &&
+                      want.form == STI_FORM_INDEXED;
+    if (!kept) {
+        require(flags == (appDataSize != 0 ? 0x29u : 0x28u), "indexed ETRLE flags");
+        return;
+    }
+    require(flags == ((STI_INDEXED | STI_ETRLE) | want.flags), "the form's flags and the opened file's others");
+    require(sti_read_preserved_header(bytes.data(), bytes.size(), &got, error, sizeof error) == 1 &&
+                got.unpackedSize == want.unpackedSize && memcmp(got.bytes, want.bytes, sizeof want.bytes) == 0,
+            "the header keeps the opened file's own bytes");
+}
+
+// Every stream right after the one before in table order, or one an earlier
+// entry already holds; nothing between them.
+void CheckTableOrder(const StiImage& image) {
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < image.subImageCount; ++i) {
+        const StiSubImage& e = image.subImages[i];
+        bool repeats = false;
+        for (uint32_t j = 0; j < i && e.dataLength != 0 && !repeats; ++j)
+            repeats = image.subImages[j].dataOffset == e.dataOffset && image.subImages[j].dataLength == e.dataLength;
+        if (repeats) continue;
+        require(e.dataOffset == end, "the streams lie in table order");
+        end += e.dataLength;
+    }
+    require(end == image.pixelDataSize, "nothing lies between or after the streams");
+}
+
 void CheckFile(const Document& d, const Snapshot& s) {
     if (s.rgb16) {
         CheckRgb16File(d, s);
@@ -470,7 +514,8 @@ void CheckFile(const Document& d, const Snapshot& s) {
     const uint32_t position = count > 1 ? s.page : 0;
     const uint32_t appDataSize = s.valid ? s.appDataSize : 0;
     require(image.subImageCount == count, "the file has the page and every kept page");
-    require(image.flags == (appDataSize != 0 ? 0x29u : 0x28u), "indexed ETRLE flags");
+    CheckHeaderKept(s, bytes, appDataSize);
+    CheckTableOrder(image);
     require(image.width == (s.valid && s.headerWidth != 0 ? s.headerWidth : d.width) &&
                 image.height == (s.valid && s.headerHeight != 0 ? s.headerHeight : d.height),
             "the header size is the snapshot's, else the page's");
@@ -508,6 +553,14 @@ void CheckFile(const Document& d, const Snapshot& s) {
         ExpectColour(d, s, image.palette, &want);
     }
     require(got == want, "the written indices follow the mapping rules");
+    if (opened != nullptr && U16(opened + 14) == d.width && U16(opened + 12) == d.height) {
+        const uint8_t* stream = s.streams + U32(opened);
+        const uint32_t length = U32(opened + 4);
+        if (sti_stream_matches(length != 0 ? stream : nullptr, length, (uint16_t)d.width, (uint16_t)d.height,
+                               want.data()))
+            require(page.dataLength == length && memcmp(image.pixelData + page.dataOffset, stream, length) == 0,
+                    "a page that still holds the document keeps its own stream");
+    }
     sti_free(&image);
 }
 
