@@ -74,8 +74,16 @@ void CheckStoredAgain(const uint8_t* data, size_t size, State& s) {
     s.indices = nullptr;
     require(record.revertInfo != nullptr, "an accepted record can be stored again");
     FuzzBlock* block = (FuzzBlock*)record.revertInfo;
-    require((size_t)block->size <= size, "the stored record fits in the input");
-    std::vector<uint8_t> expect(data, data + block->size);
+    // A version-3 record comes back as version 5, with 64 zero bytes where
+    // the file's header would be.
+    const bool headerless = GetU32(data + 4) == 3;
+    const size_t extent = (size_t)block->size - (headerless ? 64 : 0);
+    require(extent <= size, "the stored record fits in the input");
+    std::vector<uint8_t> expect(data, data + extent);
+    if (headerless) {
+        expect.resize((size_t)block->size, 0);
+        expect[4] = 5;
+    }
     expect[802] = expect[803] = expect[806] = expect[807] = 0;
     require(memcmp(block->bytes, expect.data(), (size_t)block->size) == 0, "storing again gives the record back");
     DisposeHandle(record.revertInfo);
