@@ -93,9 +93,11 @@ TEST_F(OutputFilesTest, NothingPlantedBesideTheOutputIsFollowedOrUsed) {
             SCOPED_TRACE(std::string(writer.name) + " with " + plant.first);
             const std::string beside = writer.output + ".partial";
 #ifndef _WIN32
-            if (plant.second == Plant::linkBeside) ASSERT_EQ(symlink(victim.c_str(), beside.c_str()), 0);
-            if (plant.second == Plant::pipeBeside) ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0);
-            if (plant.second == Plant::linkAsOutput) ASSERT_EQ(symlink(victim.c_str(), writer.output.c_str()), 0);
+            int planted = 0;
+            if (plant.second == Plant::linkBeside) planted = symlink(victim.c_str(), beside.c_str());
+            if (plant.second == Plant::pipeBeside) planted = mkfifo(beside.c_str(), 0600);
+            if (plant.second == Plant::linkAsOutput) planted = symlink(victim.c_str(), writer.output.c_str());
+            ASSERT_EQ(planted, 0);
 #endif
             if (plant.second == Plant::folderBeside) std::filesystem::create_directory(beside);
             EXPECT_EQ(Stihost(writer.arguments), 0) << Text(dir + "/errors.txt");
