@@ -1,13 +1,34 @@
 // Builds without libspng read every PNG through stb, which expands any kind
 // of PNG to 8-bit samples (1 to 4 channels as the file has them, a palette
 // to RGB or RGBA). The header's size is checked before stb allocates the
-// picture.
+// picture, and an index past a short PLTE is refused by its pixel.
 #include <stb_image.h>
+#include <stdint.h>
 
+#include <vector>
+
+#include "file_bytes.h"
 #include "png_files.h"
 #include "png_read.h"
+#include "png_short_plte.h"
 
 namespace {
+
+// A pixel of an added entry's colour (png_short_plte.h): its index lies
+// past the PLTE. False, with a message naming the first such pixel.
+bool CheckIndices(const std::string& path, const unsigned char* samples, int width, int height, int channels,
+                  const AddedEntries& added, std::string* error) {
+    const size_t count = (size_t)width * (size_t)height;
+    for (size_t i = 0; i < count; ++i) {
+        const int index = AddedIndex(added, samples + i * (size_t)channels);
+        if (index < 0) continue;
+        *error = "cannot read PNG " + path + ": pixel at x " + std::to_string(i % (size_t)width) + ", y " +
+                 std::to_string(i / (size_t)width) + " has index " + std::to_string(index) +
+                 ", past the PNG's palette of " + std::to_string(added.plteEntries) + " colours";
+        return false;
+    }
+    return true;
+}
 
 bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
     int width = 0, height = 0, channels = 0;
@@ -15,10 +36,26 @@ bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error
     if (stbi_info(path.c_str(), &width, &height, &channels) &&
         !PngSizeFits(path, (uint64_t)width, (uint64_t)height, error))
         return false;
-    unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
+    std::vector<uint8_t> bytes, padded;
+    if (!ReadFileBytes(path, &bytes, error)) return false;
+    // stb would read indices past a short PLTE from palette memory it never
+    // set: the PLTE is padded with colours of their own, found afterwards.
+    AddedEntries added;
+    const bool shortPlte = PadShortPlte(bytes, &padded, &added);
+    if (shortPlte) bytes.swap(padded);
+    if (bytes.size() > (size_t)INT32_MAX) {
+        *error = "cannot read PNG " + path + ": the file is larger than 2 GiB";
+        return false;
+    }
+    unsigned char* samples = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &width, &height, &channels, 0);
     if (samples == nullptr) {
         const char* why = stbi_failure_reason();
         *error = "cannot read PNG " + path + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    if (shortPlte && (channels < 3 || !CheckIndices(path, samples, width, height, channels, added, error))) {
+        if (channels < 3) *error = "cannot read PNG " + path + ": its palette did not expand to colours";
+        stbi_image_free(samples);
         return false;
     }
     image->width = width;
