@@ -56,16 +56,37 @@ inline Bytes Stored(const Bytes& raw) {
     return z;
 }
 
+// The Adam7 passes of a picture of whole-byte pixels (`pixelBytes` each,
+// rows without filter bytes), each row with its filter byte 0: the rows of
+// an interlaced PNG.
+inline Bytes Adam7(const Bytes& picture, uint32_t width, uint32_t height, size_t pixelBytes) {
+    static const uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    Bytes rows;
+    for (const auto& pass : kPasses) {
+        if (pass[0] >= width || pass[1] >= height) continue;
+        for (uint32_t y = pass[1]; y < height; y += pass[3]) {
+            rows.push_back(0);
+            for (uint32_t x = pass[0]; x < width; x += pass[2]) {
+                const size_t at = ((size_t)y * width + x) * pixelBytes;
+                rows.insert(rows.end(), picture.begin() + (long)at, picture.begin() + (long)(at + pixelBytes));
+            }
+        }
+    }
+    return rows;
+}
+
 // A PNG of `width` x `height` of colour type `type` at `depth`, whose rows
 // (each with its filter byte 0) are `rows`; a PLTE and tRNS when given.
 // `idat` replaces the compressed rows when not empty (a truncated stream).
 inline Bytes Make(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, const Bytes& rows,
-                  const Bytes& plte = Bytes(), const Bytes& trns = Bytes(), const Bytes& idat = Bytes()) {
+                  const Bytes& plte = Bytes(), const Bytes& trns = Bytes(), const Bytes& idat = Bytes(),
+                  bool interlaced = false) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes ihdr;
     Put32(&ihdr, width);
     Put32(&ihdr, height);
-    ihdr.insert(ihdr.end(), {depth, type, 0, 0, 0});
+    ihdr.insert(ihdr.end(), {depth, type, 0, 0, (uint8_t)(interlaced ? 1 : 0)});
     Chunk(&png, "IHDR", ihdr);
     if (!plte.empty()) Chunk(&png, "PLTE", plte);
     if (!trns.empty()) Chunk(&png, "tRNS", trns);

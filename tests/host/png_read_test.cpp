@@ -56,6 +56,48 @@ TEST_F(PngReadTest, EveryKindReadsAsStbExpandsIt) {
     }
 }
 
+// Interlaced rows come pass by pass; the picture is the same, in either
+// layout, whichever way its rows are decoded.
+TEST_F(PngReadTest, InterlacedPicturesReadWhole) {
+    struct Case {
+        const char* name;
+        uint8_t type, depth;
+        size_t fileBytes;  // a pixel's bytes in the file
+        int channels;
+        Bytes plte;
+    };
+    const Bytes plte = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Case cases[] = {
+        {"RGBA 8", 6, 8, 4, 4, {}},
+        {"RGB 16", 2, 16, 6, 3, {}},
+        {"palette 8", 3, 8, 1, 3, plte},
+    };
+    const uint32_t width = 11, height = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes picture, expected;
+        for (uint32_t i = 0; i < width * height; ++i) {
+            for (size_t b = 0; b < c.fileBytes; ++b) picture.push_back((uint8_t)(c.type == 3 ? i % 3 : i * 7 + b));
+            if (c.type == 3) {
+                expected.insert(expected.end(), plte.begin() + 3 * (i % 3), plte.begin() + 3 * (i % 3) + 3);
+            } else {
+                for (int ch = 0; ch < c.channels; ++ch) expected.push_back(picture[picture.size() - c.fileBytes + ch * (c.fileBytes / c.channels)]);
+            }
+        }
+        const Bytes png = png_craft::Make(width, height, c.type, c.depth,
+                                          png_craft::Adam7(picture, width, height, c.fileBytes), c.plte, {}, {}, true);
+        PngImage image;
+        std::string error;
+        ASSERT_TRUE(Load(png, &image, &error)) << error;
+        EXPECT_EQ(image.channels, c.channels);
+        EXPECT_EQ(image.samples, expected);
+        PngImage planes;
+        ASSERT_TRUE(Load(png, &planes, &error, PngLayout::planes)) << error;
+        SplitIntoPlanes(&image);
+        EXPECT_EQ(planes.samples, image.samples);
+    }
+}
+
 // An index past a short PLTE is refused by its pixel, in every layout.
 TEST_F(PngReadTest, AnIndexPastThePlteIsRefusedByItsPixel) {
     const Bytes png = png_craft::Make(3, 2, 3, 8, {0, 0, 1, 0, 0, 1, 5, 1}, {1, 2, 3, 4, 5, 6});
