@@ -4,6 +4,7 @@
 // picture, and an index past a short PLTE is refused by its pixel.
 #include <stb_image.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <vector>
 
@@ -13,6 +14,16 @@
 #include "png_short_plte.h"
 
 namespace {
+
+// The size a PNG's IHDR claims; false when the bytes do not start so.
+bool HeaderSize(const std::vector<uint8_t>& png, uint64_t* width, uint64_t* height) {
+    static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (png.size() < 24 || memcmp(png.data(), kStart, sizeof kStart) != 0) return false;
+    const uint8_t* p = png.data() + 16;
+    *width = (uint64_t)p[0] << 24 | (uint64_t)p[1] << 16 | (uint64_t)p[2] << 8 | p[3];
+    *height = (uint64_t)p[4] << 24 | (uint64_t)p[5] << 16 | (uint64_t)p[6] << 8 | p[7];
+    return true;
+}
 
 // A pixel of an added entry's colour (png_short_plte.h): its index lies
 // past the PLTE. False, with a message naming the first such pixel.
@@ -31,13 +42,14 @@ bool CheckIndices(const std::string& path, const unsigned char* samples, int wid
 }
 
 bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
-    int width = 0, height = 0, channels = 0;
-    // The header's size is checked before stb allocates the picture.
-    if (stbi_info(path.c_str(), &width, &height, &channels) &&
-        !PngSizeFits(path, (uint64_t)width, (uint64_t)height, error))
-        return false;
     std::vector<uint8_t> bytes, padded;
     if (!ReadFileBytes(path, &bytes, error)) return false;
+    // The header's size is checked before stb allocates the picture (stb
+    // refuses some sizes itself, without naming them).
+    uint64_t claimedWidth = 0, claimedHeight = 0;
+    if (HeaderSize(bytes, &claimedWidth, &claimedHeight) && !PngSizeFits(path, claimedWidth, claimedHeight, error))
+        return false;
+    int width = 0, height = 0, channels = 0;
     // stb would read indices past a short PLTE from palette memory it never
     // set: the PLTE is padded with colours of their own, found afterwards.
     AddedEntries added;
