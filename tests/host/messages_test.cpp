@@ -15,10 +15,7 @@ namespace {
 
 // The system's own words for a missing folder.
 #ifdef _WIN32
-const std::string kNoSuchFolder = [] {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return LastSystemError();
-}();
+const std::string kNoSuchFolder = SystemErrorText(ERROR_PATH_NOT_FOUND);
 #else
 const std::string kNoSuchFolder = "No such file or directory";
 #endif

@@ -46,82 +46,87 @@ bool CreateNew(const std::string& path, intptr_t* handle, bool* taken) {
 
 }  // namespace
 
-std::string ErrnoText(int code) { return strerror(code); }
+namespace {
 
-std::string LastSystemError() {
+int LastCode() {
 #ifdef _WIN32
-    const DWORD code = GetLastError();
+    return (int)GetLastError();
+#else
+    return errno;
+#endif
+}
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+#ifdef _WIN32
     char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof(text), nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)code, 0,
+                                  text, sizeof(text), nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
     if (length == 0) return "system error " + std::to_string(code);
     return std::string(text, length);
 #else
-    return ErrnoText(errno);
+    return strerror(code);
 #endif
 }
+
+std::string LastSystemError() { return SystemErrorText(LastCode()); }
 
 bool CreateFreshBeside(const std::string& target, FreshFile* file, std::string* error) {
     std::random_device source;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        const std::string path = target + ".partial-" + RandomSuffix(source);
+        // The name is whole before the file exists: nothing that allocates
+        // (and may throw) runs between creating the file and returning it.
+        file->path = target + ".partial-" + RandomSuffix(source);
         bool taken = false;
-        if (CreateNew(path, &file->handle, &taken)) {
-            file->path = path;
-            return true;
-        }
+        if (CreateNew(file->path, &file->handle, &taken)) return true;
         if (!taken) {
+            file->path.clear();
             *error = LastSystemError();
             return false;
         }
     }
+    file->path.clear();
     *error = "every new name tried beside it was taken";
     return false;
 }
 
-bool WriteFresh(FreshFile* file, const void* bytes, size_t size, std::string* why) {
+int WriteFresh(FreshFile* file, const void* bytes, size_t size) {
     const char* at = (const char*)bytes;
     while (size > 0) {
         const uint32_t piece = size > (1u << 30) ? (1u << 30) : (uint32_t)size;
 #ifdef _WIN32
         DWORD written = 0;
-        if (!WriteFile((HANDLE)file->handle, at, piece, &written, nullptr) || written == 0) {
-            *why = LastSystemError();
-            return false;
-        }
+        if (!WriteFile((HANDLE)file->handle, at, piece, &written, nullptr)) return LastCode();
+        if (written == 0) return ERROR_WRITE_FAULT;
 #else
         const ssize_t written = write((int)file->handle, at, piece);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            *why = written < 0 ? LastSystemError() : std::string("the system wrote nothing");
-            return false;
-        }
+        if (written < 0) return LastCode();
+        if (written == 0) return EIO;
 #endif
         at += written;
         size -= (size_t)written;
     }
-    return true;
+    return 0;
 }
 
-bool CloseFresh(FreshFile* file, std::string* why) {
-    if (file->handle == -1) return true;
+int CloseFresh(FreshFile* file) {
+    if (file->handle == -1) return 0;
 #ifdef _WIN32
     const bool closed = CloseHandle((HANDLE)file->handle) != 0;
 #else
     const bool closed = close((int)file->handle) == 0;
 #endif
-    if (!closed) *why = LastSystemError();
     file->handle = -1;
-    return closed;
+    return closed ? 0 : LastCode();
 }
 
-bool MoveOver(const std::string& from, const std::string& to, std::string* why) {
+int MoveOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : LastCode();
 #else
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : LastCode();
 #endif
-    *why = LastSystemError();
-    return false;
 }

@@ -23,22 +23,21 @@ struct FreshFile {
 // system's reason, for the caller to put after the output's name.
 bool CreateFreshBeside(const std::string& target, FreshFile* file, std::string* error);
 
-// Writes all `size` bytes at the file's position; false, with the
-// system's reason, when the system refuses part of them.
-bool WriteFresh(FreshFile* file, const void* bytes, size_t size, std::string* why);
+// The calls below answer 0, or the system's code for what failed (errno,
+// or GetLastError on Windows), so that a caller can remove the new file
+// before building any message (which allocates, and may throw).
 
-// Closes the file's descriptor or handle; false, with the system's reason,
-// when the system reports that buffered data could not be written.
-bool CloseFresh(FreshFile* file, std::string* why);
+// Writes all `size` bytes at the file's position.
+int WriteFresh(FreshFile* file, const void* bytes, size_t size);
 
-// Moves `from` over `to`, replacing it in one step; false with the
-// system's reason.
-bool MoveOver(const std::string& from, const std::string& to, std::string* why);
+// Closes the file's descriptor or handle.
+int CloseFresh(FreshFile* file);
 
-// The system's text for the last failure of a file call (errno, or
-// GetLastError on Windows).
+// Moves `from` over `to`, replacing it in one step.
+int MoveOver(const std::string& from, const std::string& to);
+
+// The system's text for such a code, and for the last failure.
+std::string SystemErrorText(int code);
 std::string LastSystemError();
-// The system's text for an errno value.
-std::string ErrnoText(int code);
 
 #endif

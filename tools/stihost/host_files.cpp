@@ -68,7 +68,7 @@ bool Host::OpenFreshOutput(const std::string& target, std::string* partial, std:
         return false;
     }
     record.dataFork = file.handle;
-    *partial = file.path;
+    partial->swap(file.path);  // no allocation once the file exists
     fileOpen_ = true;
     return true;
 }

@@ -95,13 +95,13 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
         throw;
     }
     CloseFile();
-    std::string why;
-    const bool replaced = result == noErr && MoveOver(partial, path, &why);
+    const int why = result == noErr ? MoveOver(partial, path) : 0;
+    const bool replaced = result == noErr && why == 0;
     if (!replaced) remove(partial.c_str());
     if (failedSelector) *failedSelector = failed;
     reportedSelector = failed;
     if (result == noErr && !replaced) {
-        *error = "cannot replace " + path + ": " + why;
+        *error = "cannot replace " + path + ": " + SystemErrorText(why);
         reportedResult = dskFulErr;
         return dskFulErr;
     }

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "fresh_file.h"
 #include "png_files.h"
@@ -82,10 +83,10 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
     Output output;
     output.file = fdopen((int)fresh.handle, "wb");
     if (output.file == nullptr) {
-        *error = "cannot write PNG " + path + ": " + strerror(errno);
-        std::string ignored;
-        CloseFresh(&fresh, &ignored);
+        const int code = errno;
+        close((int)fresh.handle);
         remove(fresh.path.c_str());
+        *error = "cannot write PNG " + path + ": " + strerror(code);
         return false;
     }
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -97,12 +98,11 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
     if (fflush(output.file) != 0 && output.error == 0) output.error = errno != 0 ? errno : EIO;
     errno = 0;
     if (fclose(output.file) != 0 && output.error == 0) output.error = errno != 0 ? errno : EIO;
-    if (status == 0 && output.error == 0 && MoveOver(fresh.path, path, &why)) return true;
+    if (status == 0 && output.error == 0) output.error = MoveOver(fresh.path, path);
+    if (status == 0 && output.error == 0) return true;
+    // The new file goes before any message is built.
     remove(fresh.path.c_str());
-    if (output.error != 0)
-        why = strerror(output.error);
-    else if (status != 0)
-        why = spng_strerror(status);
-    *error = "cannot write PNG " + path + ": " + why;
+    *error = "cannot write PNG " + path + ": " +
+             (output.error != 0 ? SystemErrorText(output.error) : std::string(spng_strerror(status)));
     return false;
 }

@@ -49,15 +49,15 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
         *error = "cannot create PNG " + path + ": " + why;
         return false;
     }
-    bool written = WriteFresh(&file, png, (size_t)length, &why);
+    int code = WriteFresh(&file, png, (size_t)length);
     free(png);
-    std::string closeWhy;
-    const bool closed = CloseFresh(&file, &closeWhy);
-    if (written && !closed) why = closeWhy;
-    written = written && closed;
-    if (!written || !MoveOver(file.path, path, &why)) {
+    const int closed = CloseFresh(&file);
+    if (code == 0) code = closed;
+    if (code == 0) code = MoveOver(file.path, path);
+    if (code != 0) {
+        // The new file goes before any message is built.
         remove(file.path.c_str());
-        *error = "cannot write PNG " + path + ": " + why;
+        *error = "cannot write PNG " + path + ": " + SystemErrorText(code);
         return false;
     }
     return true;
