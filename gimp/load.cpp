@@ -147,7 +147,8 @@ bool load_image(const char* path, gint32* image, std::string* error) {
     LoadedSti sti;
     if (!load_sti_file(path, &sti, error)) return false;
     ImageOwner owner;
-    const bool built = sti.isRgb565() ? build_rgb_image(sti, &owner, error) : build_sprite_image(path, sti, &owner, error);
+    const bool built =
+        sti.isRgb565() ? build_rgb_image(sti, &owner, error) : build_sprite_image(path, sti, &owner, error);
     if (!built) return false;
     gimp_image_set_filename(owner.image, path);
     gimp_image_undo_enable(owner.image);

@@ -81,7 +81,9 @@ TEST_F(PngReadTest, InterlacedPicturesReadWhole) {
             if (c.type == 3) {
                 expected.insert(expected.end(), plte.begin() + 3 * (i % 3), plte.begin() + 3 * (i % 3) + 3);
             } else {
-                for (int ch = 0; ch < c.channels; ++ch) expected.push_back(picture[picture.size() - c.fileBytes + ch * (c.fileBytes / c.channels)]);
+                // Each channel's first (high) byte.
+                const size_t pixel = picture.size() - c.fileBytes, step = c.fileBytes / (size_t)c.channels;
+                for (int ch = 0; ch < c.channels; ++ch) expected.push_back(picture[pixel + (size_t)ch * step]);
             }
         }
         const Bytes png = png_craft::Make(width, height, c.type, c.depth,

@@ -112,8 +112,10 @@ bool ConvertRow(const Shape& shape, const std::string& path, size_t width, size_
 // Decodes every row; non-interlaced rows are converted as they come.
 // Interlaced rows are revisited pass by pass, so they are decoded into
 // whole rows first (growing with the rows reached) and converted after.
+// libspng's status; *refused, with *error set, for a row this reader
+// refuses.
 int DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, const Shape& shape, const std::string& path, PictureRows* rows,
-               std::string* error) {
+               bool* refused, std::string* error) {
     int status = spng_decode_image(ctx, nullptr, 0, shape.format, shape.flags | SPNG_DECODE_PROGRESSIVE);
     if (status != 0) return status;
     const bool interlaced = ihdr.interlace_method != 0;
@@ -132,7 +134,10 @@ int DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, const Shape& shape, const s
         status = spng_decode_row(ctx, into, shape.decodedRow);
         const bool last = status == SPNG_EOI;
         if (status != 0 && !last) break;
-        if (!interlaced && !ConvertRow(shape, path, ihdr.width, y, into, rows->Row(y), error)) return -1;
+        if (!interlaced && !ConvertRow(shape, path, ihdr.width, y, into, rows->Row(y), error)) {
+            *refused = true;
+            return 0;
+        }
         if (last) {
             status = 0;
             break;
@@ -140,8 +145,10 @@ int DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, const Shape& shape, const s
     }
     if (status != 0) return status;
     for (size_t y = 0; interlaced && y < ihdr.height; ++y)
-        if (!ConvertRow(shape, path, ihdr.width, y, decoded.data() + y * shape.decodedRow, rows->Row(y), error))
-            return -1;
+        if (!ConvertRow(shape, path, ihdr.width, y, decoded.data() + y * shape.decodedRow, rows->Row(y), error)) {
+            *refused = true;
+            return 0;
+        }
     return 0;
 }
 
@@ -166,8 +173,9 @@ Outcome Decode(const std::string& path, spng_ctx* ctx, FILE* file, PngLayout lay
     // Interlaced pictures are split into planes once whole.
     const bool planes = layout == PngLayout::planes && ihdr.interlace_method == 0;
     PictureRows rows(ihdr.width, ihdr.height, shape.channels, planes);
-    *status = DecodeRows(ctx, ihdr, shape, path, &rows, error);
-    if (*status == -1) return Outcome::refused;
+    bool refused = false;
+    *status = DecodeRows(ctx, ihdr, shape, path, &rows, &refused, error);
+    if (refused) return Outcome::refused;
     if (*status != 0) return Outcome::failed;
     image->width = (int)ihdr.width;
     image->height = (int)ihdr.height;

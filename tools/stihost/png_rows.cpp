@@ -40,7 +40,9 @@ void ReduceRgbaRow(const uint8_t* rgba, size_t width, int channels, uint8_t* out
 
 namespace {
 // Rows held at first: about 1 MiB of samples.
-size_t FirstRows(size_t rowBytes, size_t height) { return std::min(height, std::max<size_t>(1, (1u << 20) / rowBytes)); }
+size_t FirstRows(size_t rowBytes, size_t height) {
+    return std::min(height, std::max<size_t>(1, (1u << 20) / rowBytes));
+}
 }  // namespace
 
 PictureRows::PictureRows(size_t width, size_t height, int channels, bool planes)
