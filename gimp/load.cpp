@@ -72,10 +72,13 @@ bool attach_file_facts(gint32 image, const LoadedSti& sti, const char* form, std
     return ok;
 }
 
-bool build_sprite_image(const LoadedSti& sti, ImageOwner* owner, std::string* error) {
+bool build_sprite_image(const char* path, const LoadedSti& sti, ImageOwner* owner, std::string* error) {
     const StiImage& s = sti.image;
     std::vector<PagePlacement> placements;
     const SpriteCanvas canvas = sprite_canvas(s, &placements);
+    // Refused before any layer is made, or the image itself.
+    *error = check_sprite_pixels(path, placements.data(), placements.size());
+    if (!error->empty()) return false;
     if (!create_image(canvas.width, canvas.height, GIMP_INDEXED, owner, error)) return false;
     const gint32 image = owner->image;
     if (!gimp_image_set_colormap(image, s.palette, 256)) {
@@ -144,7 +147,8 @@ bool load_image(const char* path, gint32* image, std::string* error) {
     LoadedSti sti;
     if (!load_sti_file(path, &sti, error)) return false;
     ImageOwner owner;
-    const bool built = sti.isRgb565() ? build_rgb_image(sti, &owner, error) : build_sprite_image(sti, &owner, error);
+    const bool built =
+        sti.isRgb565() ? build_rgb_image(sti, &owner, error) : build_sprite_image(path, sti, &owner, error);
     if (!built) return false;
     gimp_image_set_filename(owner.image, path);
     gimp_image_undo_enable(owner.image);

@@ -1,10 +1,10 @@
 #include "parasites.h"
 
-#include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
+
+#include "parasite_text.h"
 
 namespace gimp_sti {
 
@@ -27,26 +27,9 @@ struct ParasiteOwner {
     }
 };
 
-std::string pair_text(int64_t a, int64_t b) { return std::to_string(a) + " " + std::to_string(b); }
-
-// One decimal integer within [min, max] at *p, moving *p past it.
-bool read_integer(const char** p, const char* end, int64_t min, int64_t max, int64_t* value) {
-    const std::string digits(*p, end);
-    errno = 0;
-    char* stop = nullptr;
-    const long long v = strtoll(digits.c_str(), &stop, 10);
-    if (stop == digits.c_str() || errno != 0 || v < min || v > max) return false;
-    *p += stop - digits.c_str();
-    *value = v;
-    return true;
-}
-
 // "A B" with both within [min, max] and nothing else.
 bool parse_pair(const GimpParasite* parasite, int64_t min, int64_t max, int64_t* a, int64_t* b) {
-    const char* p = (const char*)gimp_parasite_data(parasite);
-    const char* end = p + gimp_parasite_data_size(parasite);
-    return p != nullptr && read_integer(&p, end, min, max, a) && p < end && *p == ' ' &&
-           read_integer(&p, end, min, max, b) && p == end;
+    return parse_pair_text(gimp_parasite_data(parasite), gimp_parasite_data_size(parasite), min, max, a, b);
 }
 
 bool attach(gint32 item, bool isImage, const char* name, const void* data, size_t size) {

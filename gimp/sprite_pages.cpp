@@ -35,6 +35,15 @@ std::string check_picture_size(const std::string& what, uint32_t width, uint32_t
            " pixels, more than this plug-in opens (" + std::to_string(kMaxPagePixels) + " pixels).";
 }
 
+std::string check_sprite_pixels(const std::string& path, const PagePlacement* pages, size_t count) {
+    // At most 65535 pages of at most 65535 x 65535: the sum fits 64 bits.
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += (uint64_t)pages[i].width * pages[i].height;
+    if (total <= kMaxSpritePixels) return std::string();
+    return "'" + path + "': its " + std::to_string(count) + " layers would hold " + std::to_string(total) +
+           " pixels in all, more than this plug-in opens (" + std::to_string(kMaxSpritePixels) + " pixels).";
+}
+
 bool decode_sprite_page(const StiImage& image, uint32_t index, CBlock* indices, std::string* error) {
     const SpritePage page = sprite_page(image, index);
     const std::string name = "Page " + std::to_string(index);

@@ -47,6 +47,14 @@ bool decode_sprite_page(const StiImage& image, uint32_t index, CBlock* indices, 
 // Null when a width x height picture can be opened, else why not.
 std::string check_picture_size(const std::string& what, uint32_t width, uint32_t height);
 
+// The most pixels all of a sprite's layers may hold together: pages that
+// share one stream each become a layer of their own, so a small file could
+// otherwise ask GIMP for far more than any memory holds.
+const uint64_t kMaxSpritePixels = (uint64_t)1 << 31;
+// Empty when the layers of `count` pages (their placed sizes) hold at most
+// kMaxSpritePixels in all; else a message naming the file and the total.
+std::string check_sprite_pixels(const std::string& path, const PagePlacement* pages, size_t count);
+
 }  // namespace gimp_sti
 
 #endif

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -73,10 +75,26 @@ bool load_sti_file(const char* path, LoadedSti* sti, std::string* error) {
 }
 
 bool write_whole_file(const char* path, const uint8_t* data, size_t size, std::string* error) {
-    const std::string temporary = std::string(path) + ".partial";
-    FILE* f = fopen(temporary.c_str(), "wb");
-    if (f == nullptr) {
+    // A new file of its own in the output's folder (mkstemp: created
+    // exclusively, so a link, pipe or file planted beside the output is
+    // never followed, waited on or overwritten), moved over the output once
+    // whole: a failed write keeps the earlier file.
+    std::string temporary = std::string(path) + ".partial-XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
         *error = system_error("Could not open", temporary.c_str(), errno) + " for writing";
+        return false;
+    }
+    // mkstemp makes the file private; the output gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool moded = fchmod(fd, 0666 & ~mask) == 0;
+    const int modeErrno = errno;
+    FILE* f = fdopen(fd, "wb");
+    if (f == nullptr || !moded) {
+        *error = system_error("Could not write", path, f == nullptr ? errno : modeErrno);
+        f != nullptr ? fclose(f) : close(fd);
+        remove(temporary.c_str());
         return false;
     }
     const bool written = size == 0 || fwrite(data, 1, size, f) == size;

@@ -77,13 +77,14 @@ bool PlatformGetEnv(const char* name, char* buffer, uint32_t capacity) {
 
 // The temporary directory is shared by every user: a link or pipe planted
 // under the log's name must not make the module write (or block) elsewhere.
-// Only a regular file of our own, reached without following a link, is
-// written.
+// Only a regular file of our own with one link, reached without following
+// a link, is written: a hard link planted under the log's name (to a file
+// the user owns elsewhere) is neither appended to nor truncated.
 void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, uint64_t truncateAbove) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1) {
         close(fd);
         return;
     }

@@ -42,13 +42,15 @@ bool PlatformGetEnv(const char* name, char* buffer, uint32_t capacity) {
 
 void PlatformAppendToFile(const char* path, const char* bytes, uint32_t size, uint64_t truncateAbove) {
     // The reparse point itself is opened, never what it points to, and is
-    // left unwritten: a link planted under the log's name in the shared
-    // temporary directory cannot redirect the log.
+    // left unwritten, as is a file with more than one link: a link planted
+    // under the log's name in the shared temporary directory can neither
+    // redirect the log nor truncate another file.
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION about;
-    if (!GetFileInformationByHandle(file, &about) || (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (!GetFileInformationByHandle(file, &about) || (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        about.nNumberOfLinks != 1) {
         CloseHandle(file);
         return;
     }

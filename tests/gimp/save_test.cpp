@@ -1,6 +1,7 @@
 // What the plug-in wrote when GIMP saved, read back through the codec.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <filesystem>
 
 #include "report.h"
 
@@ -152,7 +153,8 @@ void expect_refused(const std::string& name, const std::vector<std::string>& par
     EXPECT_EQ(save[0], "error");
     for (const std::string& part : parts) EXPECT_NE(save[1].find(part), std::string::npos) << save[1];
     EXPECT_FALSE(file_exists(saved_path(name)));
-    EXPECT_FALSE(file_exists(saved_path(name) + ".partial"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(STI_GIMP_WORK) + "/saved"))
+        EXPECT_NE(entry.path().filename().string().rfind(name + ".partial", 0), 0u) << entry.path();
 }
 
 TEST(GimpSave, AnOpaqueEntryZeroPixelWithoutAnotherEntryOfItsColourIsRefusedByLayerPlaceAndColour) {

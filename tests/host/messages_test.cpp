@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_file.h"
 #include "module_fixture.h"
 #include "run_host_program.h"
 #include "sti_builder.h"
@@ -11,6 +12,13 @@ using sti_test::Bytes;
 using sti_test::StiBuilder;
 
 namespace {
+
+// The system's own words for a missing folder.
+#ifdef _WIN32
+const std::string kNoSuchFolder = SystemErrorText(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kNoSuchFolder = "No such file or directory";
+#endif
 
 class MessagesTest : public ModuleTest {
 protected:
@@ -74,7 +82,7 @@ TEST_F(MessagesTest, SayWhatHappenedAndWhatToDo) {
          ""},
         {{"open", multi, "-o", missingFolder, "--page", "0"},
          3,
-         "stihost: cannot create PNG " + missingFolder + ": No such file or directory\n",
+         "stihost: cannot create PNG " + missingFolder + ": " + kNoSuchFolder + "\n",
          ""},
     };
 #ifndef _WIN32

@@ -92,7 +92,10 @@ protected:
                                                                 << " without a message: " << run.errors;
                 // A failed command leaves no output behind, whole or partial.
                 ASSERT_FALSE(std::filesystem::exists(output)) << "allocation " << k << ": output left";
-                ASSERT_FALSE(std::filesystem::exists(output + ".partial")) << "allocation " << k << ": partial left";
+                const std::filesystem::path out(output);
+                for (const auto& entry : std::filesystem::directory_iterator(out.parent_path()))
+                    ASSERT_NE(entry.path().filename().string().rfind(out.filename().string() + ".partial", 0), 0u)
+                        << "allocation " << k << ": partial left";
             }
         }
     }

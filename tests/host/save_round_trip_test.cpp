@@ -275,6 +275,14 @@ TEST_F(SaveTest, SaveCommandRefusals) {
 // The module writes beside the output, which a failed save leaves as it
 // was: a save into the opened file that the module refuses keeps the file,
 // and no partial file stays behind. A successful save in place replaces it.
+// No file beside `path` under a name a save would have written it as.
+bool NothingBeside(const std::string& path) {
+    const std::filesystem::path output(path);
+    for (const auto& entry : std::filesystem::directory_iterator(output.parent_path()))
+        if (entry.path().filename().string().rfind(output.filename().string() + ".partial", 0) == 0) return false;
+    return true;
+}
+
 TEST_F(SaveTest, AFailedSaveLeavesTheOutputAsItWas) {
     const std::string input = WriteFile("five.sti", five.file);
     std::string error;
@@ -284,12 +292,12 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOutputAsItWas) {
     EXPECT_EQ(host.RunSave(input, &error, &failed), errReportString);
     EXPECT_EQ(failed, selectorWriteStart);
     EXPECT_EQ(ReadBack(input), five.file);
-    EXPECT_FALSE(std::filesystem::exists(input + ".partial"));
+    EXPECT_TRUE(NothingBeside(input));
     host.document.depth = 8;
     error.clear();
     ASSERT_EQ(host.RunSave(input, &error, &failed), 0) << error;
     ExpectPageReplaced(five.file, ReadBack(input), 2, five.page2);
-    EXPECT_FALSE(std::filesystem::exists(input + ".partial"));
+    EXPECT_TRUE(NothingBeside(input));
     // An output that cannot be created is the host's failure.
     EXPECT_EQ(host.RunSave(dir + "/no/such/out.sti", &error, &failed), dskFulErr);
     EXPECT_EQ(failed, -1);

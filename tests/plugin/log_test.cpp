@@ -63,6 +63,18 @@ TEST_F(LogTest, FormatsLikePrintf) {
     EXPECT_EQ(LogBytes(), "ERROR -30501: Not an STI file.\r\nselector -1 hostSig=3842494d\r\n");
 }
 
+// A hard link planted under the log's name would let the log grow or
+// truncate another file of the user's: a file with two links is left alone.
+TEST_F(LogTest, HardLinkedFileIsNotWritten) {
+    const std::string target = dir + "/victim.txt";
+    std::ofstream(target) << "keep";
+    const std::string log = dir + "/sti_plugin.log";
+    std::filesystem::create_hard_link(target, log);
+    Log("selector %d", 2);
+    std::ifstream victim(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "keep");
+}
+
 #ifndef _WIN32
 // The temporary directory is shared: a link or a pipe planted under the
 // log's name is left alone, and its target is never written.

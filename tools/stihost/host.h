@@ -74,6 +74,9 @@ public:
     // writing. CloseFile closes it and sets dataFork to the "none" value.
     bool OpenInput(const std::string& path, std::string* error);
     bool OpenOutput(const std::string& path, std::string* error);
+    // A new file beside `target` for writing (fresh_file.h), its name in
+    // *partial.
+    bool OpenFreshOutput(const std::string& target, std::string* partial, std::string* error);
     void CloseFile();
 
     // Copies the document's description (mode, size, depth, planes, LUTs,

@@ -2,6 +2,8 @@
 // written by the host program.
 #include "host.h"
 
+#include "fresh_file.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -53,6 +55,20 @@ bool Host::OpenOutput(const std::string& path, std::string* error) {
     }
     record.dataFork = fd;
 #endif
+    fileOpen_ = true;
+    return true;
+}
+
+bool Host::OpenFreshOutput(const std::string& target, std::string* partial, std::string* error) {
+    CloseFile();
+    FreshFile file;
+    std::string why;
+    if (!CreateFreshBeside(target, &file, &why)) {
+        *error = "cannot create " + target + ": " + why;
+        return false;
+    }
+    record.dataFork = file.handle;
+    partial->swap(file.path);  // no allocation once the file exists
     fileOpen_ = true;
     return true;
 }

@@ -2,14 +2,11 @@
 // reports their results.
 #include "host.h"
 
+#include "fresh_file.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <errno.h>
-#endif
 
 std::string Host::ErrorMessage() const { return std::string((const char*)errorString + 1, errorString[0]); }
 
@@ -60,20 +57,6 @@ int16_t Host::RunOpen(const std::string& path, std::string* error, int16_t* fail
     return result;
 }
 
-// Moves the finished file over the output, replacing it. Allocates nothing,
-// so that a failure can always be cleaned up; *why is errno then (0 on
-// Windows).
-static bool MoveOver(const std::string& from, const std::string& to, int* why) {
-    *why = 0;
-#ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
-    *why = errno;
-    return false;
-#endif
-}
-
 int16_t Host::CallSaveSequence(int16_t* failedSelector) {
     static const int16_t kSequence[] = {
         selectorOptionsPrepare,  selectorOptionsStart,     selectorOptionsContinue, selectorOptionsFinish,
@@ -95,11 +78,13 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
     if (failedSelector) *failedSelector = -1;
     // The module writes a file beside the output, which takes the output's
     // place only once the save has succeeded: a failed save leaves the
-    // output as it was, also when it is the file being edited.
-    const std::string partial = path + ".partial";
+    // output as it was, also when it is the file being edited. The file is
+    // created new under a name no file had, so nothing planted beside the
+    // output is followed or overwritten.
+    std::string partial;
     reportedResult = noErr;
     reportedSelector = -1;
-    if (!OpenOutput(partial, error)) return dskFulErr;
+    if (!OpenFreshOutput(path, &partial, error)) return dskFulErr;
     int16_t failed = -1;
     int16_t result = noErr;
     try {
@@ -110,13 +95,13 @@ int16_t Host::RunSave(const std::string& path, std::string* error, int16_t* fail
         throw;
     }
     CloseFile();
-    int why = 0;
-    const bool replaced = result == noErr && MoveOver(partial, path, &why);
+    const int why = result == noErr ? MoveOver(partial, path) : 0;
+    const bool replaced = result == noErr && why == 0;
     if (!replaced) remove(partial.c_str());
     if (failedSelector) *failedSelector = failed;
     reportedSelector = failed;
     if (result == noErr && !replaced) {
-        *error = "cannot replace " + path + (why != 0 ? std::string(": ") + strerror(why) : std::string());
+        *error = "cannot replace " + path + ": " + SystemErrorText(why);
         reportedResult = dskFulErr;
         return dskFulErr;
     }

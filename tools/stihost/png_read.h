@@ -1,7 +1,5 @@
-// The PNG reader every build has: stb's, which expands any kind of PNG to
-// 8-bit samples (1 to 4 channels as the file has them, a palette to RGB or
-// RGBA), laid out as asked. LoadPng (png_files.h) uses it for what the
-// build does not read faster.
+// What the PNG readers (png_read_spng.cpp natively, png_read_stb.cpp
+// elsewhere) share.
 #ifndef STIHOST_PNG_READ_H
 #define STIHOST_PNG_READ_H
 
@@ -17,7 +15,5 @@ const uint64_t kLargestPngSide = 30000;
 // False, with a message naming the size, when a PNG's header claims a
 // picture larger than an STI page can be: checked before any allocation.
 bool PngSizeFits(const std::string& path, uint64_t width, uint64_t height, std::string* error);
-
-bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout);
 
 #endif

@@ -1,27 +1,46 @@
 // Writing PNG files row by row through libspng, whose sizes are 64-bit, so
 // pages up to 30000 x 30000 RGBA are written without holding the picture
-// twice. A failed write leaves no file behind.
+// twice. The file is written beside the output and moved over it once
+// whole, so a failed write (a full disk) keeps the earlier file and says
+// the system's reason.
 #include <errno.h>
 #include <spng.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include "fresh_file.h"
 #include "png_files.h"
 
 namespace {
+
+// The encoder's output: a stdio stream over the new file, and the first
+// errno a write of it met.
+struct Output {
+    FILE* file = nullptr;
+    int error = 0;
+};
+
+int WriteToOutput(spng_ctx*, void* user, void* bytes, size_t length) {
+    Output* output = (Output*)user;
+    errno = 0;
+    if (fwrite(bytes, 1, length, output->file) == length) return 0;
+    if (output->error == 0) output->error = errno != 0 ? errno : EIO;
+    return SPNG_IO_ERROR;
+}
 
 const uint8_t kColourTypes[] = {SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
                                 SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
 
 // Encodes every row into `file`; 0 or libspng's error code.
-int EncodeRows(spng_ctx* ctx, FILE* file, int32_t width, int32_t height, int channels, const PngRowSource& source) {
+int EncodeRows(spng_ctx* ctx, Output* output, int32_t width, int32_t height, int channels, const PngRowSource& source) {
     struct spng_ihdr ihdr = {};
     ihdr.width = (uint32_t)width;
     ihdr.height = (uint32_t)height;
     ihdr.bit_depth = 8;
     ihdr.color_type = kColourTypes[channels - 1];
-    int status = spng_set_png_file(ctx, file);
+    int status = spng_set_png_stream(ctx, WriteToOutput, output);
     if (status == 0) status = spng_set_ihdr(ctx, &ihdr);
     // One filter, not the adaptive choice of five: a fifth of the filtering
     // work on the largest pages, and sprite rows compress well after it.
@@ -55,23 +74,35 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
         *error = "cannot write PNG " + path + ": empty or inconsistent image";
         return false;
     }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = "cannot create PNG " + path + ": " + strerror(errno);
+    FreshFile fresh;
+    std::string why;
+    if (!CreateFreshBeside(path, &fresh, &why)) {
+        *error = "cannot create PNG " + path + ": " + why;
+        return false;
+    }
+    Output output;
+    output.file = fdopen((int)fresh.handle, "wb");
+    if (output.file == nullptr) {
+        const int code = errno;
+        close((int)fresh.handle);
+        remove(fresh.path.c_str());
+        *error = "cannot write PNG " + path + ": " + strerror(code);
         return false;
     }
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    int status = ctx != nullptr ? EncodeRows(ctx, file, width, height, channels, source) : SPNG_EMEM;
+    int status = ctx != nullptr ? EncodeRows(ctx, &output, width, height, channels, source) : SPNG_EMEM;
     spng_ctx_free(ctx);
+    // fclose closes the descriptor too; its flush may be the write that
+    // meets the full disk.
     errno = 0;
-    bool written = fflush(file) == 0 && ferror(file) == 0;
-    written = fclose(file) == 0 && written;
-    const int why = errno;
-    if (status != 0 || !written) {
-        remove(path.c_str());
-        *error = "cannot write PNG " + path + ": " +
-                 (status != 0 ? spng_strerror(status) : why != 0 ? strerror(why) : "the file could not be written");
-        return false;
-    }
-    return true;
+    if (fflush(output.file) != 0 && output.error == 0) output.error = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (fclose(output.file) != 0 && output.error == 0) output.error = errno != 0 ? errno : EIO;
+    if (status == 0 && output.error == 0) output.error = MoveOver(fresh.path, path);
+    if (status == 0 && output.error == 0) return true;
+    // The new file goes before any message is built.
+    remove(fresh.path.c_str());
+    *error = "cannot write PNG " + path + ": " +
+             (output.error != 0 ? SystemErrorText(output.error) : std::string(spng_strerror(status)));
+    return false;
 }

@@ -2,6 +2,7 @@
 // whole picture and sizes its buffers with int arithmetic, so a picture
 // whose filtered rows pass 2^31 - 1 bytes is refused before anything is
 // written. The file itself is written here, so that a short write is seen.
+// A failed write leaves the earlier file, if any, as it was.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -10,6 +11,7 @@
 
 #include <vector>
 
+#include "fresh_file.h"
 #include "png_files.h"
 
 // stb's encoder to memory (its own file writer ignores write errors).
@@ -38,21 +40,24 @@ bool SavePngRows(const std::string& path, int32_t width, int32_t height, int cha
         *error = "cannot write PNG " + path + ": out of memory";
         return false;
     }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        const int why = errno;
+    // Written beside the output and moved over it once whole: a failure
+    // (a full disk) keeps the earlier file.
+    FreshFile file;
+    std::string why;
+    if (!CreateFreshBeside(path, &file, &why)) {
         free(png);
-        *error = "cannot create PNG " + path + ": " + strerror(why);
+        *error = "cannot create PNG " + path + ": " + why;
         return false;
     }
-    errno = 0;
-    bool written = fwrite(png, 1, (size_t)length, file) == (size_t)length;
-    written = fclose(file) == 0 && written;
-    const int why = errno;
+    int code = WriteFresh(&file, png, (size_t)length);
     free(png);
-    if (!written) {
-        remove(path.c_str());
-        *error = "cannot write PNG " + path + ": " + (why != 0 ? strerror(why) : "the file could not be written");
+    const int closed = CloseFresh(&file);
+    if (code == 0) code = closed;
+    if (code == 0) code = MoveOver(file.path, path);
+    if (code != 0) {
+        // The new file goes before any message is built.
+        remove(file.path.c_str());
+        *error = "cannot write PNG " + path + ": " + SystemErrorText(code);
         return false;
     }
     return true;

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "corpus_files.h"
@@ -60,10 +68,89 @@ TEST(StiFile, AWriteReplacesTheFileOnlyWhenComplete) {
     std::string error;
     ASSERT_TRUE(write_whole_file(path.c_str(), data, sizeof data, &error)) << error;
     EXPECT_EQ(read_bytes(path), (Bytes{9, 8}));
-    EXPECT_FALSE(std::ifstream(path + ".partial").good());
     const std::string inMissingDir = work_path("no-such-dir/x.sti");
     EXPECT_FALSE(write_whole_file(inMissingDir.c_str(), data, sizeof data, &error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// Files in `folder` other than `keep`: what a write left behind.
+std::vector<std::string> others_in(const std::string& folder, const std::vector<std::string>& keep) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(keep.begin(), keep.end(), name) == keep.end()) others.push_back(name);
+    }
+    return others;
+}
+
+// A link or a pipe planted under the name the save once used beside the
+// output is neither followed nor waited on, and the output is a file.
+TEST(StiFile, AWriteNeverUsesWhatIsPlantedBesideTheOutput) {
+    const std::string folder = work_path("planted");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string victim = folder + "/victim.txt";
+    write_bytes(victim, Bytes{'k', 'e', 'e', 'p'});
+    const std::string linked = folder + "/linked.sti", piped = folder + "/piped.sti";
+    ASSERT_EQ(symlink(victim.c_str(), (linked + ".partial").c_str()), 0);
+    ASSERT_EQ(mkfifo((piped + ".partial").c_str(), 0600), 0);
+    const uint8_t data[] = {9, 8};
+    std::string error;
+    for (const std::string& path : {linked, piped}) {
+        ASSERT_TRUE(write_whole_file(path.c_str(), data, sizeof data, &error)) << error;
+        EXPECT_EQ(read_bytes(path), (Bytes{9, 8}));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    }
+    EXPECT_EQ(read_bytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(others_in(folder, {"victim.txt", "linked.sti", "linked.sti.partial", "piped.sti", "piped.sti.partial"})
+                    .empty());
+}
+
+// A full disk (a 64 KiB tmpfs, where one can be mounted) keeps the earlier
+// file and says the system's reason.
+TEST(StiFile, AWriteToAFullDiskKeepsTheEarlierFile) {
+    const std::string folder = work_path("full");
+    std::filesystem::create_directories(folder);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+    const std::string path = folder + "/sprite.sti";
+    write_bytes(path, Bytes{1, 2, 3});
+    const Bytes large(256 * 1024, 7);
+    std::string error;
+    EXPECT_FALSE(write_whole_file(path.c_str(), large.data(), large.size(), &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(read_bytes(path), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(others_in(folder, {"sprite.sti"}).empty());
+    umount2(folder.c_str(), MNT_DETACH);
+}
+
+// Entries that share one large stream each become a layer: nine of one
+// 16384 x 16384 stream would hold 2^31 + 2^28 pixels, refused by the
+// file's name before any layer is made; eight are within the bound.
+TEST(SpritePages, LayersPastTwoToTheThirtyFirstPixelsInAllAreRefused) {
+    const uint16_t side = 16384;
+    Bytes row;
+    for (int left = side; left > 0; left -= 127) row.push_back((uint8_t)(0x80 | (left < 127 ? left : 127)));
+    row.push_back(0x00);
+    Bytes stream;
+    for (int y = 0; y < side; ++y) stream.insert(stream.end(), row.begin(), row.end());
+    for (uint32_t pages : {8u, 9u}) {
+        sti_test::StiBuilder b;
+        b.addSub(side, side, stream);
+        for (uint32_t i = 1; i < pages; ++i) b.addEntry(0, (uint32_t)stream.size(), side, side);
+        const Bytes file = b.build();
+        StiImage image{};
+        ASSERT_TRUE(sti_parse(file.data(), file.size(), &image, nullptr, 0));
+        std::vector<PagePlacement> placements;
+        sprite_canvas(image, &placements);
+        const std::string message = check_sprite_pixels("BIG.STI", placements.data(), placements.size());
+        if (pages == 8) {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_EQ(message, "'BIG.STI': its 9 layers would hold 2415919104 pixels in all, more than this plug-in "
+                               "opens (2147483648 pixels).");
+        }
+    }
 }
 
 TEST(SpritePages, TablePagesHaveSignedOffsetsAndAnUncompressedPictureSitsAtTheOrigin) {
