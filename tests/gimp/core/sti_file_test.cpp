@@ -150,6 +150,7 @@ TEST(SpritePages, LayersPastTwoToTheThirtyFirstPixelsInAllAreRefused) {
             EXPECT_EQ(message, "'BIG.STI': its 9 layers would hold 2415919104 pixels in all, more than this plug-in "
                                "opens (2147483648 pixels).");
         }
+        sti_free(&image);
     }
 }
 
