@@ -108,7 +108,7 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall})
+    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall, kRecords})
         s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
     const std::vector<std::string> real = sti_test::corpus_files(corpus.c_str());
     for (const std::string& path : real) {
@@ -139,6 +139,14 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     s += "(check-rgb-save " + quoted(kRgbSave) + " " + out(kRgbSave) + ")\n";
     s += "(check-wide-layer " + quoted(kWideLayer) + " " + out(kWideLayer) + ")\n";
     s += "(check-thumbnail " + quoted(kThumbnail) + " " + in(kSprite) + ")\n";
+    auto layers = [&](const char* name, const char* file, const char* action, const char* layer) {
+        s += "(check-layers " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(action) + " " +
+             quoted(layer) + ")\n";
+    };
+    layers(kRecordsAdded, kRecords, "add", kNewLayer);
+    layers(kRecordsRemoved, kRecords, "remove", kRecordsLayer1);
+    layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
+    layers(kWholeAdded, kSprite, "add", kNewLayer);
     s += "(finish)\n";
     return s;
 }
