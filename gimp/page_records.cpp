@@ -81,8 +81,9 @@ void app_data_to_save(gint32 image, const std::vector<gint32>& layers, std::vect
         uint64_t count = 0;
         if (!block->empty() && kept_page_count(image, &count) && count != layers.size())
             warnings->push_back("The application data was opened with " + std::to_string(count) +
-                                " pages and is saved with " + std::to_string(layers.size()) +
-                                " layers; it is kept as it is, and may no longer match the pages.");
+                                (count == 1 ? " page" : " pages") + " and is saved with " +
+                                std::to_string(layers.size()) + (layers.size() == 1 ? " layer" : " layers") +
+                                "; it is kept as it is, and may no longer match the pages.");
         return;
     }
     block->clear();

@@ -172,7 +172,8 @@ TEST(AppRecords, OtherBlocksStayInOneFileAndImportSaysWhenThePageCountChanged) {
         const Bytes added = import_dir(dir, &notes);
         EXPECT_EQ(app_data(added), c.appData);
         EXPECT_EQ(notes, (Notes{dir + "/sti.json: the application data (appdata.bin) came from a file of " +
-                                std::to_string(c.pages) + " pages and the manifest has " +
+                                std::to_string(c.pages) + (c.pages == 1 ? " page" : " pages") +
+                                " and the manifest has " +
                                 std::to_string(c.pages + 1) + "; it is kept as it is, and may no longer match "
                                                               "the pages"}));
 

@@ -45,8 +45,9 @@ void build_app_records(const Manifest& manifest, const std::string& manifestPath
 
 void note_app_data_pages(const Manifest& manifest, const std::string& manifestPath, Notes* notes) {
     if (manifest.appData.empty() || !manifest.appDataPages || *manifest.appDataPages == manifest.pages.size()) return;
+    const uint32_t opened = *manifest.appDataPages;
     add_note(notes, manifestPath + ": the application data (" + manifest.appData + ") came from a file of " +
-                        std::to_string(*manifest.appDataPages) + " pages and the manifest has " +
+                        std::to_string(opened) + (opened == 1 ? " page" : " pages") + " and the manifest has " +
                         std::to_string(manifest.pages.size()) +
                         "; it is kept as it is, and may no longer match the pages");
 }
