@@ -3,6 +3,9 @@
 // stays as it is, and GIMP's messages say what the save could not match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 #include "report.h"
 
 namespace gimp_test {
@@ -71,6 +74,39 @@ TEST(GimpAppRecords, AWholeBlockStaysAndTheSaveSaysThePagesChanged) {
                      "is, and may no longer match the pages."));
     // An unchanged save of the same file says nothing of it.
     EXPECT_FALSE(said("opened with 6 pages and is saved with 6 layers"));
+}
+
+// Real files with page 0 raised to the top: the pages follow in the new
+// order, and so do the records of a block of one record per page; any
+// other block stays as it was, and nothing is said of either.
+TEST(GimpAppRecords, RealFilesRecordsFollowARaisedLayer) {
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
+    int moved = 0, perPage = 0;
+    for (const std::string& path : files) {
+        const std::string name = sti_test::file_name(path);
+        if (Report::get().all(kRaised + name, "save").empty()) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Report::get().one(kRaised + name, "save"), (Fields{"ok"}));
+        Parsed before(path), after(saved_path(kRaisedFile + name));
+        ASSERT_TRUE(after.ok) << after.error;
+        const uint32_t pages = before.pages();
+        ASSERT_EQ(after.pages(), pages);
+        for (uint32_t i = 0; i < pages; ++i) EXPECT_EQ(after.indices(i), before.indices((i + 1) % pages));
+        Bytes expected = before.appData();
+        if (expected.size() == 16 * pages) {
+            std::rotate(expected.begin(), expected.begin() + 16, expected.end());
+            ++perPage;
+        }
+        EXPECT_EQ(after.appData(), expected);
+        ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    std::cout << moved << " real files saved with page 0 on top, " << perPage << " with a record per page\n";
+    // The one page-count warning of the run is the sprite's (above).
+    const std::string& text = Report::get().text();
+    const size_t first = text.find("may no longer match the pages");
+    EXPECT_EQ(text.find("may no longer match the pages", first + 1), std::string::npos);
 }
 
 }  // namespace

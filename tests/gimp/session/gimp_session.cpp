@@ -30,6 +30,7 @@
 #include "corpus_files.h"
 #include "fixtures.h"
 #include "scenarios.h"
+#include "sti/sti.h"
 
 extern char** environ;
 
@@ -102,6 +103,18 @@ std::string route_checks(const std::string& fixtures) {
     return s;
 }
 
+// Whether the real file at `path` has more than one page and a page 0
+// that is not empty, so that its layer "Page 0 (replace)" can be moved.
+bool has_movable_first_page(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    StiImage image;
+    if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
+    const bool movable = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1 &&
+                         image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    sti_free(&image);
+    return movable;
+}
+
 // The stock run's script: the checks, then one call per file and scenario.
 std::string stock_script(const std::string& fixtures, const std::string& saved, const std::string& corpus,
                          const std::string& otherCase) {
@@ -147,6 +160,12 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     layers(kRecordsRemoved, kRecords, "remove", kRecordsLayer1);
     layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
     layers(kWholeAdded, kSprite, "add", kNewLayer);
+    for (const std::string& path : real) {
+        if (!has_movable_first_page(path)) continue;
+        const std::string name = sti_test::file_name(path);
+        s += "(check-layers " + quoted(kRaised + name) + " " + quoted(path) + " " + out(kRaisedFile + name) +
+             " \"raise\" " + quoted(kRecordsLayer0) + ")\n";
+    }
     s += "(finish)\n";
     return s;
 }

@@ -56,6 +56,11 @@ const char kWholeAdded[] = "whole-added";            // sprite, a new layer on t
 const char kRecordsLayer0[] = "Page 0 (replace)";
 const char kRecordsLayer1[] = "Page 1 (replace)";
 const char kNewLayer[] = "New frame";
+// Every real file of more than one page whose page 0 is not empty is also
+// saved with that page's layer raised to the top, reported as kRaised +
+// name and saved as kRaisedFile + name.
+const char kRaised[] = "corpus-raised/";
+const char kRaisedFile[] = "raised-";
 
 const char kMovedLayer[] = "Page 2 (replace)";
 const int kMoveX = 7;
