@@ -1,10 +1,10 @@
 // export: every page of a file to PNG, with the manifest and the
 // application data (in the pages' objects when it is one record per page,
-// app_records.h; else its own file). Each file is written under a fresh temporary name as it
-// is made, so memory holds one page at a time; only when all are written
-// are they renamed over the folder's files, the manifest last, and then the
-// earlier export's files that this one lacks removed. A failure before that
-// leaves the folder as it was.
+// app_records.h; else its own file). Each file is written under a fresh
+// temporary name as it is made, so memory holds one page at a time; only
+// when all are written are they renamed over the folder's files, the
+// manifest last, and then the earlier export's files that this one lacks
+// removed. A failure before that leaves the folder as it was.
 #include <stdio.h>
 #include <string.h>
 
@@ -91,6 +91,15 @@ bool write_pages(const ParsedSti& sti, const std::string& path, Manifest* manife
     return true;
 }
 
+// Each page's object takes its record of a block of one record per page.
+void give_pages_records(const StiImage& image, Manifest* manifest) {
+    for (size_t i = 0; i < manifest->pages.size(); ++i) {
+        AppRecord record;
+        memcpy(record.data(), image.appData + i * kAppRecordSize, kAppRecordSize);
+        manifest->pages[i].appData = record;
+    }
+}
+
 bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files, Failure* failure) {
     const StiImage& image = sti.image;
     Manifest manifest;
@@ -106,11 +115,7 @@ bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files,
     memcpy(manifest.palette, image.palette, sizeof manifest.palette);
     if (!write_pages(sti, path, &manifest, files, failure)) return false;
     if (sti.kind == StiKind::kIndexedEtrle && app_data_per_page(image.appDataSize, page_count(sti))) {
-        for (size_t i = 0; i < manifest.pages.size(); ++i) {
-            AppRecord record;
-            memcpy(record.data(), image.appData + i * kAppRecordSize, kAppRecordSize);
-            manifest.pages[i].appData = record;
-        }
+        give_pages_records(image, &manifest);
     } else if (image.appDataSize != 0) {
         manifest.appData = kAppDataName;
         // So that import can tell when pages were added or removed since.
