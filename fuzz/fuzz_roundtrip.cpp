@@ -17,6 +17,7 @@
 
 #include "fuzz_input.h"
 #include "sti/sti.h"
+#include "table_order.h"
 
 namespace {
 
@@ -57,19 +58,8 @@ void check_file(const StiWriteInput& in, const uint8_t* file, uint64_t size, con
     const uint32_t pagePos = in.pagePosition <= in.keptCount ? in.pagePosition : 0;
     const StiSubImage& page = img.subImages[pagePos];
     check(page.width == in.width && page.height == in.height, "page entry");
-    // Streams in table order: each right after the one before, or one an
-    // earlier entry holds already.
-    uint64_t end = 0;
-    for (uint32_t t = 0; t < img.subImageCount; ++t) {
-        const StiSubImage& e = img.subImages[t];
-        bool repeats = false;
-        for (uint32_t u = 0; u < t && e.dataLength != 0 && !repeats; ++u)
-            repeats = img.subImages[u].dataOffset == e.dataOffset && img.subImages[u].dataLength == e.dataLength;
-        if (repeats) continue;
-        check(e.dataOffset == end, "streams in table order");
-        end += e.dataLength;
-    }
-    check(end == img.pixelDataSize, "nothing between or after the streams");
+    check(sti_test::streams_in_table_order(img.subImages, img.subImageCount, img.pixelDataSize),
+          "streams in table order, nothing between or after them");
     std::vector<uint8_t> decoded(indices.size()), mask(indices.size());
     check(sti_decode_sub(&img, pagePos, decoded.data(), mask.data(), error, sizeof error) == 1, "page decode");
     check(decoded == indices, "page indices");

@@ -78,6 +78,7 @@
 #include "fuzz_input.h"
 #include "module_host.h"
 #include "sti/sti.h"
+#include "table_order.h"
 
 using module_host::Bytes;
 using module_host::host;
@@ -485,22 +486,6 @@ void CheckHeaderKept(const Snapshot& s, const Bytes& bytes, uint32_t appDataSize
             "the header keeps the opened file's own bytes");
 }
 
-// Every stream right after the one before in table order, or one an earlier
-// entry already holds; nothing between them.
-void CheckTableOrder(const StiImage& image) {
-    uint64_t end = 0;
-    for (uint32_t i = 0; i < image.subImageCount; ++i) {
-        const StiSubImage& e = image.subImages[i];
-        bool repeats = false;
-        for (uint32_t j = 0; j < i && e.dataLength != 0 && !repeats; ++j)
-            repeats = image.subImages[j].dataOffset == e.dataOffset && image.subImages[j].dataLength == e.dataLength;
-        if (repeats) continue;
-        require(e.dataOffset == end, "the streams lie in table order");
-        end += e.dataLength;
-    }
-    require(end == image.pixelDataSize, "nothing lies between or after the streams");
-}
-
 void CheckFile(const Document& d, const Snapshot& s) {
     if (s.rgb16) {
         CheckRgb16File(d, s);
@@ -515,7 +500,8 @@ void CheckFile(const Document& d, const Snapshot& s) {
     const uint32_t appDataSize = s.valid ? s.appDataSize : 0;
     require(image.subImageCount == count, "the file has the page and every kept page");
     CheckHeaderKept(s, bytes, appDataSize);
-    CheckTableOrder(image);
+    require(sti_test::streams_in_table_order(image.subImages, image.subImageCount, image.pixelDataSize),
+            "the streams lie in table order, nothing between or after them");
     require(image.width == (s.valid && s.headerWidth != 0 ? s.headerWidth : d.width) &&
                 image.height == (s.valid && s.headerHeight != 0 ? s.headerHeight : d.height),
             "the header size is the snapshot's, else the page's");

@@ -4,6 +4,7 @@
 
 #include "image_owner.h"
 #include "layer_pixels.h"
+#include "page_records.h"
 #include "parasites.h"
 #include "sprite_layout.h"
 #include "sprite_pages.h"
@@ -66,10 +67,13 @@ bool attach_file_facts(gint32 image, const LoadedSti& sti, const char* form, std
     const StiImage& s = sti.image;
     const bool ok = attach_image_text(image, kFormParasite, form) &&
                     attach_image_pair(image, kHeaderSizeParasite, s.width, s.height) &&
-                    attach_image_bytes(image, kHeaderParasite, sti.header, sizeof sti.header) &&
-                    (s.appDataSize == 0 || attach_image_bytes(image, kAppDataParasite, s.appData, s.appDataSize));
-    if (!ok) *error = "GIMP could not keep the file's header and application data.";
-    return ok;
+                    attach_image_bytes(image, kHeaderParasite, sti.header, sizeof sti.header);
+    if (!ok) {
+        *error = "GIMP could not keep the file's header.";
+        return false;
+    }
+    // The layers, bottom first, are the pages in table order.
+    return keep_app_data(image, layers_bottom_first(image), s.appData, s.appDataSize, error);
 }
 
 bool build_sprite_image(const char* path, const LoadedSti& sti, ImageOwner* owner, std::string* error) {

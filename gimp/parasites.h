@@ -5,7 +5,8 @@
 //   sti-form         image  "indexed" or "rgb565": the pixel form opened
 //   sti-origin       image  "X Y": the offsets' origin in the image at open
 //   sti-header-size  image  "W H": the header's width and height
-//   sti-app-data     image  the application data block, raw
+//   sti-app-data     image  the application data block, raw, unless it is
+//                           kept per page (page_records.h)
 //   sti-header       image  the 64-byte header as opened, for the bytes no
 //                           reader interprets (the codec's preserved header)
 //   sti-empty-page   layer  "W H": the size of the empty page the 1 x 1

@@ -6,6 +6,7 @@
 #include "c_block.h"
 #include "kept_facts.h"
 #include "layer_pixels.h"
+#include "page_records.h"
 #include "palette_map.h"
 #include "parasites.h"
 #include "sprite_layout.h"
@@ -183,11 +184,14 @@ bool save_indexed(gint32 image, const char* path, std::string* error) {
     std::vector<PageStream> pages;
     CBlock file;
     uint64_t size = 0;
-    if (!make_image_palette(image, &map, error) || !read_kept_facts(image, &facts, error) ||
-        !encode_layers(image, map, &pages, error) || !assemble(facts, map, pages, &file, &size, error))
-        return false;
+    std::vector<std::string> warnings;
+    if (!make_image_palette(image, &map, error) || !read_kept_facts(image, &facts, error)) return false;
+    app_data_to_save(image, layers_bottom_first(image), &facts.appData, &warnings);
+    if (!encode_layers(image, map, &pages, error) || !assemble(facts, map, pages, &file, &size, error)) return false;
     // sti_write_pages keeps files below 4 GiB.
-    return write_whole_file(path, file.get(), (size_t)size, error);
+    if (!write_whole_file(path, file.get(), (size_t)size, error)) return false;
+    show_warnings(warnings);
+    return true;
 }
 
 }  // namespace gimp_sti

@@ -79,7 +79,7 @@ void expect_saved_unchanged(const std::string& name, const std::string& original
 }
 
 TEST(GimpSave, AnUnchangedSpriteComesBackByteForByte) {
-    for (const char* name : {kSprite, kUnique, kBall}) {
+    for (const char* name : {kSprite, kUnique, kBall, kRecords}) {
         Parsed file(fixture_path(name));
         ASSERT_TRUE(is_canonical(file)) << name;
         expect_saved_unchanged(name, fixture_path(name), saved_path(name));

@@ -4,7 +4,6 @@
 // table entry, the offsets after it and the header's size fields.
 #include <string.h>
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "open_sequence.h"
 #include "parsed_sti.h"
 #include "sti_builder.h"
+#include "table_order.h"
 
 using sti_test::Bytes;
 using sti_test::get_u16;
@@ -37,24 +37,15 @@ Entry EntryOf(const Bytes& file, uint32_t e) {
     return Entry{get_u32(file, at), get_u32(file, at + 4), get_u16(file, at + 14), get_u16(file, at + 12)};
 }
 
-// Whether a file's streams lie in table order without gaps: each entry
-// repeats an earlier entry's (offset, length), or starts where the streams
-// so far end (an empty one there too); the last ends the pixel section, and
-// nothing follows the application data.
+// Whether a file's streams lie in table order without gaps (table_order.h)
+// and nothing follows the application data.
 bool LiesInTableOrder(const Bytes& file) {
-    if (file.size() < kTable) return false;
-    const uint32_t count = get_u16(file, 28), pixelDataSize = get_u32(file, 8);
-    std::set<std::pair<uint32_t, uint32_t>> seen;
-    uint64_t end = 0;
-    for (uint32_t e = 0; e < count; ++e) {
-        const Entry entry = EntryOf(file, e);
-        const bool repeats = entry.length != 0 && seen.count({entry.offset, entry.length}) != 0;
-        if (repeats) continue;
-        if (entry.offset != end) return false;
-        end += entry.length;
-        seen.insert({entry.offset, entry.length});
-    }
-    return end == pixelDataSize && file.size() == kTable + 16 * (uint64_t)count + pixelDataSize + get_u32(file, 48);
+    sti_test::Parsed parsed(file);
+    if (!parsed.ok) return false;
+    const StiImage& image = parsed.image;
+    const uint64_t end = kTable + 16 * (uint64_t)image.subImageCount + image.pixelDataSize + image.appDataSize;
+    return sti_test::streams_in_table_order(image.subImages, image.subImageCount, image.pixelDataSize) &&
+           file.size() == end;
 }
 
 // `file` with page `page`'s stream replaced by `stream` at `width` x

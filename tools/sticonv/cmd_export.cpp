@@ -1,9 +1,10 @@
 // export: every page of a file to PNG, with the manifest and the
-// application data. Each file is written under a fresh temporary name as it
-// is made, so memory holds one page at a time; only when all are written
-// are they renamed over the folder's files, the manifest last, and then the
-// earlier export's files that this one lacks removed. A failure before that
-// leaves the folder as it was.
+// application data (in the pages' objects when it is one record per page,
+// app_records.h; else its own file). Each file is written under a fresh
+// temporary name as it is made, so memory holds one page at a time; only
+// when all are written are they renamed over the folder's files, the
+// manifest last, and then the earlier export's files that this one lacks
+// removed. A failure before that leaves the folder as it was.
 #include <stdio.h>
 #include <string.h>
 
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_records.h"
 #include "commands.h"
 #include "folders.h"
 #include "manifest.h"
@@ -89,6 +91,15 @@ bool write_pages(const ParsedSti& sti, const std::string& path, Manifest* manife
     return true;
 }
 
+// Each page's object takes its record of a block of one record per page.
+void give_pages_records(const StiImage& image, Manifest* manifest) {
+    for (size_t i = 0; i < manifest->pages.size(); ++i) {
+        AppRecord record;
+        memcpy(record.data(), image.appData + i * kAppRecordSize, kAppRecordSize);
+        manifest->pages[i].appData = record;
+    }
+}
+
 bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files, Failure* failure) {
     const StiImage& image = sti.image;
     Manifest manifest;
@@ -103,8 +114,12 @@ bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files,
     manifest.headerBytes.emplace(sti.header.bytes, sti.header.bytes + sti_preserved_byte_count(sti.header.form));
     memcpy(manifest.palette, image.palette, sizeof manifest.palette);
     if (!write_pages(sti, path, &manifest, files, failure)) return false;
-    if (image.appDataSize != 0) {
+    if (sti.kind == StiKind::kIndexedEtrle && app_data_per_page(image.appDataSize, page_count(sti))) {
+        give_pages_records(image, &manifest);
+    } else if (image.appDataSize != 0) {
         manifest.appData = kAppDataName;
+        // So that import can tell when pages were added or removed since.
+        if (sti.header.form == STI_FORM_INDEXED) manifest.appDataPages = page_count(sti);
         if (!files->add(kAppDataName, Bytes(image.appData, image.appData + image.appDataSize), failure)) return false;
     }
     // Last, so that a folder whose renames stopped part-way keeps the

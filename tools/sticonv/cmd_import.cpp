@@ -1,9 +1,11 @@
 // import: a folder in the layout export writes (or made by hand) to one
 // indexed ETRLE file, or to a 16-bit RGB file when its manifest says so
 // (import_rgb16.cpp). Pages are read and encoded one at a time, so only
-// their streams are held together.
+// their streams are held together. Application data given per page is
+// built from the pages in manifest order (app_records.h).
 #include <vector>
 
+#include "app_records.h"
 #include "commands.h"
 #include "import_parts.h"
 #include "manifest.h"
@@ -97,8 +99,14 @@ bool import_manifest(const std::string& dir, const Manifest& manifest, const std
         if (!encode_page(dir, manifest, i, &streams[i], &pageNotes, failure)) return false;
     }
     Bytes appData;
-    if (!load_app_data(dir, manifest, &appData, failure) || !assemble(manifest, streams, appData, outPath, failure))
-        return false;
+    const std::string manifestPath = join_path(dir, kManifestName);
+    if (manifest_has_records(manifest)) {
+        build_app_records(manifest, manifestPath, &appData, &pageNotes);
+    } else {
+        if (!load_app_data(dir, manifest, &appData, failure)) return false;
+        note_app_data_pages(manifest, manifestPath, &pageNotes);
+    }
+    if (!assemble(manifest, streams, appData, outPath, failure)) return false;
     for (std::string& line : pageNotes) add_note(notes, std::move(line));
     return true;
 }

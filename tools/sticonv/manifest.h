@@ -11,10 +11,12 @@
 //     "unpackedSize": 6144000,            header bytes the format does not
 //     "extraFlags": 1,                    interpret (header_bytes.h), kept so
 //     "headerBytes": "00000000 08...",    the file comes back byte for byte
-//     "appData": "appdata.bin",           only when the file has any
+//     "appData": "appdata.bin",           only when the file has any, and
+//     "appDataPages": 12,                 not per page; the file's page count
 //     "palette": [[0, 0, 0], ...],        256 entries of red, green, blue
 //     "pages": [                          1 to 65535 entries
-//       {"png": "page-00000.png", "width": 47, "height": 92, "x": -25, "y": -83},
+//       {"png": "page-00000.png", "width": 47, "height": 92, "x": -25, "y": -83,
+//        "appData": "0c000000..."},     the page's record (app_records.h)
 //       {"png": null, "width": 0, "height": 0, "x": 0, "y": 0}
 //     ]
 //   }
@@ -43,6 +45,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,12 +56,17 @@
 
 namespace sticonv {
 
+// One page's application data record, when the block is kept per page.
+const size_t kAppRecordSize = 16;
+using AppRecord = std::array<uint8_t, kAppRecordSize>;
+
 struct ManifestPage {
     std::string png;  // file name in the folder; empty for an empty page
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t preserved1 = 0;  // "x"
     uint16_t preserved2 = 0;  // "y"
+    std::optional<AppRecord> appData;  // the page's record, when given
 };
 
 struct Manifest {
@@ -73,6 +81,9 @@ struct Manifest {
     std::optional<std::vector<uint8_t>> headerBytes;  // sti_preserved_byte_count(form) bytes
     uint8_t palette[768] = {};                        // indexed form only
     std::string appData;  // file name of the application data; empty for none
+    // The page count of the file the application data file came from, when
+    // the manifest says; import warns when the pages no longer number that.
+    std::optional<uint32_t> appDataPages;
     std::vector<ManifestPage> pages;
 };
 

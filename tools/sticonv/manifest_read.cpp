@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "app_records.h"
 #include "header_bytes.h"
 #include "manifest.h"
 #include "sti_source.h"
@@ -122,10 +123,21 @@ bool read_palette(const json& root, Manifest* manifest, std::string* error) {
     return true;
 }
 
+// A page's "appData": its application data record as 32 hex digits.
+bool read_page_record(const json& object, const std::string& where, ManifestPage* page, std::string* error) {
+    const auto it = object.find("appData");
+    if (it == object.end()) return true;
+    AppRecord record{};
+    if (!it->is_string() || !parse_record_hex(it->get<std::string>(), &record))
+        return refuse(error, where + ".appData must be 32 hex digits: the page's 16-byte application data record");
+    page->appData = record;
+    return true;
+}
+
 bool read_page(const json& object, size_t index, ManifestPage* page, std::string* error) {
     const std::string where = "pages[" + std::to_string(index) + "]";
     if (!object.is_object()) return refuse(error, where + " must be an object");
-    if (!check_keys(object, where, {"png", "width", "height", "x", "y"}, error)) return false;
+    if (!check_keys(object, where, {"png", "width", "height", "x", "y", "appData"}, error)) return false;
     if (!read_name(object, "png", where + ".", &page->png, error)) return false;
     const bool sized = !page->png.empty();
     int64_t width = 0, height = 0, x = 0, y = 0;
@@ -140,7 +152,7 @@ bool read_page(const json& object, size_t index, ManifestPage* page, std::string
     page->height = (uint16_t)height;
     page->preserved1 = (uint16_t)x;
     page->preserved2 = (uint16_t)y;
-    return true;
+    return read_page_record(object, where, page, error);
 }
 
 bool read_pages(const json& root, Manifest* manifest, std::string* error) {
@@ -161,6 +173,23 @@ bool check_rgb16_pages(const Manifest& manifest, std::string* error) {
         return refuse(error, "pages must be one page with a PNG: a 16-bit RGB file holds one picture");
     if (manifest.pages[0].preserved1 != 0 || manifest.pages[0].preserved2 != 0)
         return refuse(error, "pages[0].x and y must be 0: a 16-bit RGB file has no offsets");
+    if (manifest.pages[0].appData)
+        return refuse(error, "pages[0].appData is not read for a 16-bit RGB file: its one picture keeps the "
+                             "application data in the file appData names");
+    return true;
+}
+
+// The application data comes one way: a file, or a record in the pages.
+// The file's page count goes with the file; left behind when the file's
+// key was removed by hand, it says nothing.
+bool check_app_data(const json& root, Manifest* manifest, std::string* error) {
+    if (!manifest->appData.empty() && manifest_has_records(*manifest))
+        return refuse(error, "appData names a file and pages hold appData records too; give the application data "
+                             "one way");
+    if (!root.contains("appDataPages")) return true;
+    int64_t count = 0;
+    if (!read_int(root, "appDataPages", "", 1, 65535, false, &count, error)) return false;
+    if (!manifest->appData.empty()) manifest->appDataPages = (uint32_t)count;
     return true;
 }
 
@@ -270,7 +299,7 @@ bool read_parsed(const json& root, Manifest* manifest, std::string* error) {
     if (!root.is_object()) return refuse(error, "the manifest must be a JSON object");
     if (!check_keys(root, "",
                     {"kind", "file", "width", "height", "unpackedSize", "extraFlags", "headerBytes", "appData",
-                     "palette", "pages"},
+                     "appDataPages", "palette", "pages"},
                     error))
         return false;
     int64_t width = 0, height = 0;
@@ -284,8 +313,10 @@ bool read_parsed(const json& root, Manifest* manifest, std::string* error) {
         return false;
     // A 16-bit file has no palette; one given (older exports wrote zeros) is not read.
     if (manifest->form == STI_FORM_RGB16)
-        return read_pages(root, manifest, error) && check_rgb16_pages(*manifest, error);
-    return read_palette(root, manifest, error) && read_pages(root, manifest, error);
+        return read_pages(root, manifest, error) && check_rgb16_pages(*manifest, error) &&
+               check_app_data(root, manifest, error);
+    return read_palette(root, manifest, error) && read_pages(root, manifest, error) &&
+           check_app_data(root, manifest, error);
 }
 
 }  // namespace

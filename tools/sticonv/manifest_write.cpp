@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "app_records.h"
 #include "header_bytes.h"
 #include "manifest.h"
 
@@ -14,7 +15,8 @@ std::string page_line(const ManifestPage& page) {
     return "{\"png\": " + (page.png.empty() ? std::string("null") : quoted(page.png)) +
            ", \"width\": " + std::to_string(page.width) + ", \"height\": " + std::to_string(page.height) +
            ", \"x\": " + std::to_string((int16_t)page.preserved1) +
-           ", \"y\": " + std::to_string((int16_t)page.preserved2) + "}";
+           ", \"y\": " + std::to_string((int16_t)page.preserved2) +
+           (page.appData ? ", \"appData\": \"" + record_hex(*page.appData) + "\"" : std::string()) + "}";
 }
 
 std::string header_lines(const Manifest& manifest) {
@@ -52,6 +54,8 @@ std::string write_manifest(const Manifest& manifest) {
     out += "  \"height\": " + std::to_string(manifest.height) + ",\n";
     out += header_lines(manifest);
     if (!manifest.appData.empty()) out += "  \"appData\": " + quoted(manifest.appData) + ",\n";
+    if (!manifest.appData.empty() && manifest.appDataPages)
+        out += "  \"appDataPages\": " + std::to_string(*manifest.appDataPages) + ",\n";
     if (manifest.form == STI_FORM_INDEXED) out += palette_lines(manifest.palette);
     out += "  \"pages\": [\n";
     for (size_t i = 0; i < manifest.pages.size(); ++i) {

@@ -226,3 +226,16 @@
 
 (define (finish)
   (gimp-message (string-append "sti-result: done, images left " (num (car (gimp-image-list))))))
+
+; Adds a layer (action "add", named layer, one opaque pixel), removes the
+; named layer ("remove") or raises it to the top ("raise"), then saves.
+(define (check-layers name in out action layer)
+  (let ((image (open-sti in)))
+    (cond ((equal? action "add")
+           (let ((added (car (gimp-layer-new image 2 2 INDEXEDA-IMAGE layer 100 LAYER-MODE-NORMAL))))
+             (gimp-image-insert-layer image added 0 0)
+             (gimp-drawable-set-pixel added 0 0 2 #(1 255))))
+          ((equal? action "remove") (gimp-image-remove-layer image (layer-named image layer)))
+          ((equal? action "raise") (gimp-image-raise-item-to-top image (layer-named image layer))))
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))

@@ -195,7 +195,9 @@ bool write_fixtures(const std::string& dir, std::string* error) {
     return write_not_sti(dir + "/" + kNotSti, error) &&
            write_sprite(dir + "/" + kUnique, {{5, 5, 2, 3}}, sti_test::test_palette(), Bytes(), 5, 5, error) &&
            write_built(dir + "/" + kFlat, flat, error) && write_rgb16(dir + "/" + kRgb16, rgb, error) &&
-           write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error);
+           write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error) &&
+           write_sprite(dir + "/" + kRecords, {{3, 2, 0, 0}, {4, 2, 1, 1}, {5, 2, 2, 2}}, sti_test::test_palette(),
+                        record_block(3), 8, 8, error);
 }
 
 }  // namespace gimp_session

@@ -30,6 +30,7 @@
 #include "corpus_files.h"
 #include "fixtures.h"
 #include "scenarios.h"
+#include "sti/sti.h"
 
 extern char** environ;
 
@@ -102,13 +103,25 @@ std::string route_checks(const std::string& fixtures) {
     return s;
 }
 
+// Whether the real file at `path` has more than one page and a page 0
+// that is not empty, so that its layer "Page 0 (replace)" can be moved.
+bool has_movable_first_page(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    StiImage image;
+    if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
+    const bool movable = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1 &&
+                         image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    sti_free(&image);
+    return movable;
+}
+
 // The stock run's script: the checks, then one call per file and scenario.
 std::string stock_script(const std::string& fixtures, const std::string& saved, const std::string& corpus,
                          const std::string& otherCase) {
     std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall})
+    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall, kRecords})
         s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
     const std::vector<std::string> real = sti_test::corpus_files(corpus.c_str());
     for (const std::string& path : real) {
@@ -139,6 +152,20 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     s += "(check-rgb-save " + quoted(kRgbSave) + " " + out(kRgbSave) + ")\n";
     s += "(check-wide-layer " + quoted(kWideLayer) + " " + out(kWideLayer) + ")\n";
     s += "(check-thumbnail " + quoted(kThumbnail) + " " + in(kSprite) + ")\n";
+    auto layers = [&](const char* name, const char* file, const char* action, const char* layer) {
+        s += "(check-layers " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(action) + " " +
+             quoted(layer) + ")\n";
+    };
+    layers(kRecordsAdded, kRecords, "add", kNewLayer);
+    layers(kRecordsRemoved, kRecords, "remove", kRecordsLayer1);
+    layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
+    layers(kWholeAdded, kSprite, "add", kNewLayer);
+    for (const std::string& path : real) {
+        if (!has_movable_first_page(path)) continue;
+        const std::string name = sti_test::file_name(path);
+        s += "(check-layers " + quoted(kRaised + name) + " " + quoted(path) + " " + out(kRaisedFile + name) +
+             " \"raise\" " + quoted(kRecordsLayer0) + ")\n";
+    }
     s += "(finish)\n";
     return s;
 }

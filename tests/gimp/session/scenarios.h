@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace gimp_session {
 
@@ -21,6 +22,7 @@ const char kFlat[] = "flat.sti";         // an uncompressed indexed picture
 const char kRgb16[] = "rgb16.sti";       // a 16-bit RGB picture
 const char kBadPage[] = "bad-page.sti";  // page 1's stream runs past its row
 const char kBall[] = "ball.sti";         // eight frames of a bouncing ball: the README's picture
+const char kRecords[] = "records.sti";   // three pages, 16 bytes of application data for each
 
 // The sprite's bytes and other files under names that decide which loader
 // GIMP picks; each is opened in both GIMP runs, reported as kRoute + name.
@@ -44,6 +46,21 @@ const char kSmallMap[] = "small-colormap";   // a new image with a 3-entry colou
 const char kRgbSave[] = "rgb-save";          // a new RGB image saved without export
 const char kWideLayer[] = "wide-layer";      // a new image with a layer 65536 pixels wide
 const char kThumbnail[] = "thumbnail";       // sprite's thumbnail
+// Layers added, removed and moved in an image whose application data is
+// one record per page (records), and in one whose block is kept whole
+// (sprite).
+const char kRecordsAdded[] = "records-added";        // records, a new layer on top
+const char kRecordsRemoved[] = "records-removed";    // records, kRecordsLayer1 removed
+const char kRecordsMoved[] = "records-moved";        // records, kRecordsLayer0 raised to the top
+const char kWholeAdded[] = "whole-added";            // sprite, a new layer on top
+const char kRecordsLayer0[] = "Page 0 (replace)";
+const char kRecordsLayer1[] = "Page 1 (replace)";
+const char kNewLayer[] = "New frame";
+// Every real file of more than one page whose page 0 is not empty is also
+// saved with that page's layer raised to the top, reported as kRaised +
+// name and saved as kRaisedFile + name.
+const char kRaised[] = "corpus-raised/";
+const char kRaisedFile[] = "raised-";
 
 const char kMovedLayer[] = "Page 2 (replace)";
 const int kMoveX = 7;
@@ -79,6 +96,14 @@ inline std::string other_case_name(const std::string& name) {
         out[i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
     }
     return out;
+}
+
+// records.sti's application data: page i's record is 16 bytes of its own.
+inline std::vector<uint8_t> record_block(size_t pages) {
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < pages; ++i)
+        for (size_t j = 0; j < 16; ++j) block.push_back((uint8_t)(0x10 * i + j + 1));
+    return block;
 }
 
 const char kResultLine[] = "sti-result: done, images left ";
