@@ -9,13 +9,14 @@ source "$(dirname "$0")/scripts/trees.sh"
 
 configure_release_trees
 build_tree native StiFormat stihost sticonv file-sti
-build_tree win StiFormat stihost
+build_tree win StiFormat stihost sticonv
 
 cat <<MSG
 
 Built:
   $root/dist/StiFormat.8bi        the plug-in (Windows x64)
   $root/dist/stihost.exe          the host program for Windows
+  $root/dist/sticonv.exe          the converter for Windows (one file, no DLL beside it)
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
   $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)

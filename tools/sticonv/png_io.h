@@ -1,6 +1,8 @@
-// PNG files in memory through libspng: the indexed and RGB pictures export
-// writes, and the pictures import reads back exactly (no gamma, no
-// conversion beyond spreading samples of fewer than 8 bits).
+// PNG files in memory: the indexed and RGB pictures export writes, and the
+// pictures import reads back exactly (no gamma, no colour-profile
+// conversion beyond spreading samples of fewer than 8 bits). Natively
+// through libspng (png_*_spng.cpp), on Windows through the Windows Imaging
+// Component (png_*_wic.cpp); both give the same samples and palettes.
 #ifndef STICONV_PNG_IO_H
 #define STICONV_PNG_IO_H
 

@@ -2,6 +2,7 @@
 // every other kind as 8-bit red, green, blue and alpha.
 #include <string.h>
 
+#include "packed_indices.h"
 #include "page_limits.h"
 #include "png_io.h"
 #include "spng_context.h"
@@ -28,25 +29,6 @@ bool check_header(const spng_ihdr& ihdr, std::string* error) {
         return false;
     }
     return true;
-}
-
-// Spreads rows of 1, 2 or 4-bit indices (each row starting on a byte,
-// first pixel in the high bits) to one byte per pixel.
-void unpack_indices(Bytes* samples, uint32_t width, uint32_t height, unsigned depth) {
-    const size_t stride = ((size_t)width * depth + 7) / 8;
-    const unsigned perByte = 8 / depth;
-    const unsigned mask = (1u << depth) - 1;
-    Bytes packed;
-    packed.swap(*samples);
-    samples->resize((size_t)width * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = packed.data() + stride * y;
-        uint8_t* out = samples->data() + (size_t)width * y;
-        for (uint32_t x = 0; x < width; ++x) {
-            const unsigned shift = 8 - depth * (x % perByte + 1);
-            out[x] = (uint8_t)((row[x / perByte] >> shift) & mask);
-        }
-    }
 }
 
 // Palette and tRNS of an indexed PNG.
