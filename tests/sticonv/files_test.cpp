@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // instead of hanging the suite; `limits` go before it in the shell.
 ProgramResult run(const std::vector<std::string>& arguments, const std::string& folder,
                   const std::string& limits = "") {
-    std::string command = limits + "timeout 60 '" + STICONV_PATH + "'";
+    std::string command = limits + "timeout 60 " + sticonv_test::program_command();
     for (const std::string& a : arguments) command += " '" + a + "'";
     const std::string errors = folder + "/stderr.txt";
     const int status = system(("(" + command + ") >/dev/null 2>'" + errors + "'").c_str());

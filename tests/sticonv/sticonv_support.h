@@ -24,11 +24,30 @@ namespace sticonv_test {
 using sti_test::Bytes;
 namespace fs = std::filesystem;
 
-// An empty folder of the current test's own under the build's work folder.
+// The program under test, as a shell command: the native build's, or the
+// command in STICONV_PROGRAM, which runs the Windows build under Wine (the
+// Windows tests run this suite so).
+inline std::string program_command() {
+    const char* command = getenv("STICONV_PROGRAM");
+    return command != nullptr && *command != '\0' ? command : std::string("'") + STICONV_PATH + "'";
+}
+
+inline bool testing_windows_build() {
+    const char* command = getenv("STICONV_PROGRAM");
+    return command != nullptr && *command != '\0';
+}
+
+// The work folder: the build's, or STICONV_TEST_WORK for the Windows run,
+// so that both runs can go at once.
+inline fs::path work_root() {
+    const char* dir = getenv("STICONV_TEST_WORK");
+    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(STI_TEST_WORK_DIR);
+}
+
+// An empty folder of the current test's own under the work folder.
 inline std::string test_folder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::path(STI_TEST_WORK_DIR) / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
+    const fs::path dir = work_root() / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -176,7 +195,7 @@ struct ProgramResult {
 // when given, else nowhere.
 inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
                                  const std::string& out = "/dev/null") {
-    std::string command = std::string("'") + STICONV_PATH + "'";
+    std::string command = program_command();
     for (const std::string& a : arguments) command += " '" + a + "'";
     const std::string errors = folder + "/stderr.txt";
     const int status = system((command + " >'" + out + "' 2>'" + errors + "'").c_str());

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "gif_blocks.h"
 #include "wic.h"
 
 namespace sticonv {
@@ -103,8 +104,11 @@ bool GifWriter::begin(uint16_t width, uint16_t height, const uint8_t* palette, u
     if (SUCCEEDED(result)) result = s.palette->InitializeCustom(colours, 256);
     if (SUCCEEDED(result)) result = s.factory->CreateEncoder(GUID_ContainerFormatGif, nullptr, s.encoder.out());
     if (SUCCEEDED(result)) result = s.encoder->Initialize(s.stream.get(), WICBitmapEncoderNoCache);
-    // The one global colour table.
-    if (SUCCEEDED(result)) result = s.encoder->SetPalette(s.palette.get());
+    if (FAILED(result)) return wic_failed(result, "cannot write GIF", error);
+    // The file's global colour table. Every frame gets the palette too (an
+    // encoder may write a frame without one wrongly); the copies are taken
+    // out again after writing, leaving the one table.
+    result = s.encoder->SetPalette(s.palette.get());
     if (FAILED(result)) return wic_failed(result, "cannot write GIF", error);
     // Canvas size and looping; refused writes leave the canvas as the
     // first (whole-canvas) frame's size and the file playing once.
@@ -209,6 +213,10 @@ bool GifWriter::finish(Bytes* gif, std::string* warning, std::string* error) {
     if (FAILED(result)) return wic_failed(result, "cannot write GIF", error);
     Bytes bytes;
     if (!read_memory_stream(s.stream.get(), &bytes, error)) return false;
+    if (!drop_repeated_colour_tables(&bytes)) {
+        *error = "cannot write GIF: the Windows Imaging Component wrote a file whose blocks do not parse";
+        return false;
+    }
     if (s.metadata && !check_written(s.factory, bytes, s.delay, s.asked, error)) return false;
     warning->clear();
     if (!s.metadata)

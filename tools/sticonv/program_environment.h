@@ -16,7 +16,8 @@ namespace sticonv {
 // matches nothing stays as typed.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
-// Makes the console show UTF-8 text (Windows); nothing elsewhere.
+// Makes standard output and error take UTF-8 text with LF line ends as
+// they are (Windows); nothing elsewhere.
 void prepare_output();
 
 bool errors_on_terminal();

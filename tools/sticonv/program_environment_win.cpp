@@ -1,6 +1,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -66,8 +69,13 @@ void restore_console() { SetConsoleOutputCP(g_consoleCodePage); }
 
 }  // namespace
 
-// The console's code page outlives the program, so it is put back at exit.
+// Standard output and error in binary mode, so that text and redirected
+// output (info --json > FILE) have LF line ends as on every other system;
+// the console shows them alike. The console's code page outlives the
+// program, so it is put back at exit.
 void prepare_output() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     g_consoleCodePage = GetConsoleOutputCP();
     if (g_consoleCodePage != 0 && g_consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) atexit(restore_console);
 }
