@@ -62,7 +62,7 @@ TEST(Batch, ExportAndImportEveryFileAndNameTheOneThatFails) {
     };
     std::string expected;
     for (const std::string& line : lines) expected += line + "\n";
-    EXPECT_EQ(r.errors, expected);
+    EXPECT_EQ(sticonv_test::as_compared(r.errors), sticonv_test::as_compared(expected));
     EXPECT_EQ(read_bytes(folder + "/back/A.sti"), small_file(3));
     EXPECT_EQ(read_bytes(folder + "/back/B.STI"), small_file(4));
     std::vector<std::string> names;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ inline std::string program_command() {
 inline bool testing_windows_build() {
     const char* command = getenv("STICONV_PROGRAM");
     return command != nullptr && *command != '\0';
+}
+
+// Messages as compared: the system's own reason after "cannot open: " and
+// the like is Windows' text on the Windows build ("File not found." for
+// "No such file or directory"), so there it is left out of comparisons.
+inline std::string as_compared(const std::string& text) {
+    if (!testing_windows_build()) return text;
+    static const std::regex kReason("(cannot (open|read|read back|write|replace|create)): [^;\n]*");
+    return std::regex_replace(text, kReason, "$1: (the system's reason)");
 }
 
 // The work folder: the build's, or STICONV_TEST_WORK for the Windows run,
@@ -191,11 +201,11 @@ struct ProgramResult {
     std::string errors;  // what it wrote to standard error
 };
 
-// Runs the built sticonv with `arguments`; standard output goes to `out`
-// when given, else nowhere.
-inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
-                                 const std::string& out = "/dev/null") {
-    std::string command = program_command();
+// Runs `program` (a shell command) with `arguments`; standard output goes
+// to `out` when given, else nowhere.
+inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& folder, const std::string& out = "/dev/null") {
+    std::string command = program;
     for (const std::string& a : arguments) command += " '" + a + "'";
     const std::string errors = folder + "/stderr.txt";
     const int status = system((command + " >'" + out + "' 2>'" + errors + "'").c_str());
@@ -203,6 +213,12 @@ inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, cons
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.errors = read_text(errors);
     return result;
+}
+
+// Runs the program under test with `arguments`.
+inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
+                                 const std::string& out = "/dev/null") {
+    return run_program(program_command(), arguments, folder, out);
 }
 
 }  // namespace sticonv_test

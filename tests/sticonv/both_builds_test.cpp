@@ -1,0 +1,174 @@
+// The Windows build against the native one, when this suite runs the
+// Windows program (STICONV_PROGRAM; skipped otherwise): every file of the
+// corpus folder exported and imported again by both, in the folder form,
+// gives the same manifests, application data and STI bytes, and PNG pages
+// of the same size, palette, decoded alpha of each entry and indices or
+// samples; info and sheet say and show the same. Then names outside ASCII,
+// and the program's own expansion of * and ?.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corpus_files.h"
+#include "png_io.h"
+#include "sticonv_support.h"
+
+namespace {
+
+using sticonv_test::Bytes;
+using sticonv_test::ProgramResult;
+namespace fs = std::filesystem;
+
+std::string native_program() { return std::string("'") + STICONV_PATH + "'"; }
+
+// Every file under `dir`, by its path inside it, with its bytes.
+std::map<std::string, Bytes> tree_content(const std::string& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), dir).string()] = sticonv_test::read_bytes(entry.path().string());
+    }
+    return files;
+}
+
+// What a PNG page holds for a reader: size, kind, each palette entry's
+// colour and decoded alpha, and the indices or samples.
+void expect_same_picture(const Bytes& expected, const Bytes& actual, const std::string& name) {
+    SCOPED_TRACE(name);
+    sticonv::PngImage a, b;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_png(expected.data(), expected.size(), &a, &error)) << error;
+    ASSERT_TRUE(sticonv::read_png(actual.data(), actual.size(), &b, &error)) << error;
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.indexed, b.indexed);
+    EXPECT_EQ(a.palette, b.palette);
+    ASSERT_LE(a.alpha.size(), 256u);
+    ASSERT_LE(b.alpha.size(), 256u);
+    a.alpha.resize(a.palette.size() / 3, 255);
+    b.alpha.resize(b.palette.size() / 3, 255);
+    EXPECT_EQ(a.alpha, b.alpha);
+    EXPECT_TRUE(a.samples == b.samples);
+}
+
+// Both trees hold the same files; pictures compared as pictures, every
+// other file byte for byte.
+void expect_same_tree(const std::string& nativeDir, const std::string& windowsDir) {
+    const std::map<std::string, Bytes> n = tree_content(nativeDir), w = tree_content(windowsDir);
+    std::vector<std::string> nNames, wNames;
+    for (const auto& f : n) nNames.push_back(f.first);
+    for (const auto& f : w) wNames.push_back(f.first);
+    ASSERT_EQ(nNames, wNames);
+    for (const auto& f : n) {
+        const Bytes& other = w.at(f.first);
+        if (f.first.size() > 4 && f.first.substr(f.first.size() - 4) == ".png")
+            expect_same_picture(f.second, other, f.first);
+        else
+            EXPECT_TRUE(f.second == other) << f.first;
+    }
+}
+
+ProgramResult run_native(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& out = "/dev/null") {
+    return sticonv_test::run_program(native_program(), arguments, folder, out);
+}
+
+TEST(BothBuilds, GiveTheSameResultsOnEveryCorpusFile) {
+    if (!sticonv_test::testing_windows_build()) GTEST_SKIP() << "runs when the suite runs the Windows build";
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no corpus folder at " << STI_CORPUS_DIR;
+    const std::string folder = sticonv_test::test_folder();
+    const std::string corpus = STI_CORPUS_DIR;
+
+    // The whole folder out and back, by each build.
+    ProgramResult n = run_native({"export", corpus, folder + "/native"}, folder);
+    ProgramResult w = sticonv_test::run_sticonv({"export", corpus, folder + "/windows"}, folder);
+    EXPECT_EQ(n.exitCode, w.exitCode);
+    EXPECT_EQ(n.errors, w.errors);
+    expect_same_tree(folder + "/native", folder + "/windows");
+    // Import reads the same inputs on both: the native build's export.
+    n = run_native({"import", folder + "/native", folder + "/native-back"}, folder);
+    w = sticonv_test::run_sticonv({"import", folder + "/native", folder + "/windows-back"}, folder);
+    EXPECT_EQ(n.exitCode, 0) << n.errors;
+    EXPECT_EQ(w.exitCode, 0) << w.errors;
+    EXPECT_EQ(n.errors, w.errors);
+    EXPECT_EQ(tree_content(folder + "/native-back"), tree_content(folder + "/windows-back"));
+    // And the Windows build's own export, imported by itself, gives the same.
+    w = sticonv_test::run_sticonv({"import", folder + "/windows", folder + "/windows-own"}, folder);
+    EXPECT_EQ(w.exitCode, 0) << w.errors;
+    EXPECT_EQ(tree_content(folder + "/native-back"), tree_content(folder + "/windows-own"));
+
+    for (const std::string& file : files) {
+        const std::string name = sti_test::file_name(file);
+        SCOPED_TRACE(name);
+        for (const char* json : {"", "--json"}) {
+            std::vector<std::string> arguments = {"info", file};
+            if (*json != '\0') arguments.push_back(json);
+            n = run_native(arguments, folder, folder + "/native-info.txt");
+            w = sticonv_test::run_sticonv(arguments, folder, folder + "/windows-info.txt");
+            EXPECT_EQ(n.exitCode, w.exitCode);
+            EXPECT_EQ(sticonv_test::read_text(folder + "/native-info.txt"),
+                      sticonv_test::read_text(folder + "/windows-info.txt"));
+        }
+        n = run_native({"sheet", file, folder + "/native-sheet.png"}, folder);
+        w = sticonv_test::run_sticonv({"sheet", file, folder + "/windows-sheet.png"}, folder);
+        EXPECT_EQ(n.exitCode, w.exitCode);
+        EXPECT_EQ(n.errors, w.errors);
+        if (n.exitCode == 0)
+            expect_same_picture(sticonv_test::read_bytes(folder + "/native-sheet.png"),
+                                sticonv_test::read_bytes(folder + "/windows-sheet.png"), "sheet");
+    }
+}
+
+// A small sprite of three pages, for the name tests.
+Bytes small_sprite() {
+    sti_test::StiBuilder b;
+    for (uint8_t k = 1; k <= 3; ++k) b.addPage(3, 2, Bytes{0, k, 2, 3, 4, k});
+    return b.build();
+}
+
+// Folder and file names in Cyrillic and Chinese go through export and
+// import whole, the manifest records the name in UTF-8, and a file comes
+// back byte for byte under its own name.
+TEST(Names, OutsideAsciiGoThroughBothDirections) {
+    const std::string folder = sticonv_test::test_folder();
+    const std::string data = folder + "/Данные 数据", work = folder + "/работа", back = folder + "/готово";
+    fs::create_directories(fs::u8path(data));
+    sticonv_test::write_bytes(data + "/РАДИО.STI", small_sprite());
+    ProgramResult r = sticonv_test::run_sticonv({"export", data, work}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(fs::exists(work + "/РАДИО/page-00002.png"));
+    EXPECT_NE(sticonv_test::read_text(work + "/РАДИО/sti.json").find("\"РАДИО.STI\""), std::string::npos);
+    r = sticonv_test::run_sticonv({"import", work, back}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(sticonv_test::read_bytes(back + "/РАДИО.STI"), small_sprite());
+    r = sticonv_test::run_sticonv({"info", data + "/нет.sti"}, folder);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.errors.rfind("sticonv: " + data + "/нет.sti: cannot open: ", 0), 0u) << r.errors;
+}
+
+// The Windows shell leaves * and ? to the program: it expands them in the
+// last part of an argument, in any case (Cyrillic included), and an
+// argument that matches nothing stays as typed.
+TEST(Names, WildcardsAreExpandedByTheWindowsProgram) {
+    if (!sticonv_test::testing_windows_build()) GTEST_SKIP() << "the shell expands them on other systems";
+    const std::string folder = sticonv_test::test_folder();
+    const std::string data = folder + "/Data";
+    fs::create_directories(data);
+    for (const char* name : {"РАДИО.STI", "radar.sti", "BUTTON.STI", "notes.txt"})
+        sticonv_test::write_bytes(data + "/" + name, small_sprite());
+    ProgramResult r = sticonv_test::run_sticonv({"export", data + "\\р*.sti", data + "\\RA?AR.STI", folder + "\\out"},
+                                                folder);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(folder + "/out")) made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"radar", "РАДИО"}));
+    r = sticonv_test::run_sticonv({"info", data + "/*.png"}, folder);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.errors.rfind("sticonv: " + data + "/*.png: cannot open: ", 0), 0u) << r.errors;
+}
+
+}  // namespace
