@@ -3,10 +3,12 @@
 // corpus folder exported and imported again by both, in the folder form,
 // gives the same manifests, application data and STI bytes, and PNG pages
 // of the same size, palette, decoded alpha of each entry and indices or
-// samples; info and sheet say and show the same. Then names outside ASCII,
-// and the program's own expansion of * and ?.
+// samples; info and sheet say and show the same; every kind of PNG reads
+// alike. Then names outside ASCII, and the program's own expansion of *
+// and ?.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 namespace {
 
 using sticonv_test::Bytes;
+using sticonv_test::PngShape;
 using sticonv_test::ProgramResult;
 namespace fs = std::filesystem;
 
@@ -119,6 +122,106 @@ TEST(BothBuilds, GiveTheSameResultsOnEveryCorpusFile) {
         if (n.exitCode == 0)
             expect_same_picture(sticonv_test::read_bytes(folder + "/native-sheet.png"),
                                 sticonv_test::read_bytes(folder + "/windows-sheet.png"), "sheet");
+    }
+}
+
+PngShape shape(uint32_t width, uint32_t height, uint8_t type, uint8_t depth, Bytes rows, uint8_t interlace = 0) {
+    PngShape s;
+    s.width = width;
+    s.height = height;
+    s.colourType = type;
+    s.bitDepth = depth;
+    s.interlace = interlace;
+    s.rows = std::move(rows);
+    return s;
+}
+
+PngShape with_palette(PngShape s, Bytes palette, Bytes alpha = {}) {
+    s.palette = std::move(palette);
+    s.alpha = std::move(alpha);
+    return s;
+}
+
+PngShape with_key(PngShape s, Bytes key) {
+    s.key = std::move(key);
+    return s;
+}
+
+// Every kind of PNG the native build reads, put in place of an exported
+// page and imported by both builds, gives the same file, the same lines and
+// the same exit code: the pixels' colours are looked up in the palette
+// exactly (a colour it lacks is refused, naming the pixel and its colour),
+// so equal results mean equal decoding. Damaged and 16-bit files are
+// refused by both (the library's own reason may differ).
+TEST(BothBuilds, ReadEveryKindOfPngAlike) {
+    if (!sticonv_test::testing_windows_build()) GTEST_SKIP() << "runs when the suite runs the Windows build";
+    const std::string folder = sticonv_test::test_folder();
+    // Greys at entries 1 to 199; the other colours the cases use above.
+    Bytes palette(768, 0);
+    for (int i = 1; i < 200; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = (uint8_t)i;
+    const Bytes colours = {1, 2, 3, 10, 110, 20, 30, 130, 60, 250, 5, 5, 7, 107, 140};
+    for (size_t k = 0; k < colours.size(); ++k) palette[600 + k] = colours[k];
+    sti_test::StiBuilder b;
+    b.palette = palette;
+    b.addPage(1, 1, Bytes{1});
+    sticonv_test::write_bytes(folder + "/one.sti", b.build());
+    ASSERT_EQ(run_native({"export", folder + "/one.sti", folder + "/page"}, folder).exitCode, 0);
+
+    const Bytes greys16(palette.begin(), palette.begin() + 48);
+    Bytes rgba;  // nine pixels: colours the palette has, alphas from 0 to 255
+    const uint8_t alphas[] = {255, 0, 127, 128, 255, 1, 254, 255, 200};
+    for (int i = 0; i < 9; ++i) {
+        const uint8_t* c = &colours[3 * (i % 5)];
+        rgba.insert(rgba.end(), {c[0], c[1], c[2], alphas[i]});
+    }
+    Bytes corrupt = sticonv_test::make_png(shape(2, 2, SPNG_COLOR_TYPE_TRUECOLOR, 8, Bytes(12, 5)));
+    corrupt[corrupt.size() - 20] ^= 0xFF;
+    const struct Case {
+        const char* name;
+        Bytes png;
+    } cases[] = {
+        {"indexed 8-bit, its own palette and tRNS",
+         sticonv_test::make_png(with_palette(shape(3, 1, SPNG_COLOR_TYPE_INDEXED, 8, {0, 15, 7}), greys16, {0, 100}))},
+        {"indexed 4-bit", sticonv_test::make_png(with_palette(
+                              shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}), greys16))},
+        {"indexed 2-bit, no tRNS",
+         sticonv_test::make_png(with_palette(shape(5, 1, SPNG_COLOR_TYPE_INDEXED, 2, {0x1B, 0x80}),
+                                             Bytes(greys16.begin(), greys16.begin() + 12)))},
+        {"indexed 1-bit", sticonv_test::make_png(with_palette(shape(9, 1, SPNG_COLOR_TYPE_INDEXED, 1, {0xA5, 0x80}),
+                                                              Bytes(greys16.begin() + 3, greys16.begin() + 9)))},
+        {"indexed 4-bit interlaced",
+         sticonv_test::make_png(with_palette(shape(3, 2, SPNG_COLOR_TYPE_INDEXED, 4, {0x1F, 0x20, 0x34, 0x50}, 1),
+                                             greys16, {255, 0}))},
+        {"the file's own palette", sticonv_test::read_bytes(folder + "/page/page-00000.png")},
+        {"grey 8-bit", sticonv_test::make_png(shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0, 100}))},
+        {"grey 4-bit", sticonv_test::make_png(shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE, 4, {0xA3}))},
+        {"grey with a tRNS key",
+         sticonv_test::make_png(with_key(shape(3, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {9, 50, 9}), {9}))},
+        {"grey and alpha", sticonv_test::make_png(shape(2, 1, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, {9, 0, 90, 130}))},
+        {"RGB", sticonv_test::make_png(shape(1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3}))},
+        {"RGB with a tRNS key", sticonv_test::make_png(with_key(
+                                    shape(2, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 3, 10, 110, 20}), {1, 2, 3}))},
+        {"RGB of a colour the palette lacks", sticonv_test::make_png(shape(1, 1, SPNG_COLOR_TYPE_TRUECOLOR, 8, {1, 2, 4}))},
+        {"RGBA interlaced, alphas around 128",
+         sticonv_test::make_png(shape(3, 3, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, rgba, 1))},
+        {"16-bit", sticonv_test::make_png(shape(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 16, {1, 2}))},
+        {"damaged pixel data", corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sticonv_test::write_bytes(folder + "/page/page-00000.png", c.png);
+        const ProgramResult n = run_native({"import", folder + "/page", folder + "/native.sti"}, folder);
+        const ProgramResult w = sticonv_test::run_sticonv({"import", folder + "/page", folder + "/windows.sti"}, folder);
+        EXPECT_EQ(n.exitCode, w.exitCode);
+        const size_t reason = n.errors.find("damaged PNG: ");
+        if (reason == std::string::npos) {
+            EXPECT_EQ(n.errors, w.errors);
+        } else {
+            EXPECT_EQ(n.errors.substr(0, reason), w.errors.substr(0, reason)) << w.errors;
+        }
+        EXPECT_EQ(sticonv_test::read_bytes(folder + "/native.sti"), sticonv_test::read_bytes(folder + "/windows.sti"));
+        fs::remove(folder + "/native.sti");
+        fs::remove(folder + "/windows.sti");
     }
 }
 

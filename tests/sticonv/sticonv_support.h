@@ -93,7 +93,7 @@ struct PngShape {
     uint8_t interlace = 0;
     Bytes palette;  // 3 bytes per entry, colour type 3
     Bytes alpha;    // tRNS alpha per entry, colour type 3
-    Bytes key;      // tRNS colour key, red, green, blue: colour type 2
+    Bytes key;      // tRNS colour key: red, green, blue (colour type 2), or grey (colour type 0)
     Bytes rows;
 };
 
@@ -120,6 +120,11 @@ inline Bytes make_png(const PngShape& shape) {
         trns.red = shape.key[0];
         trns.green = shape.key[1];
         trns.blue = shape.key[2];
+        if (ret == 0) ret = spng_set_trns(ctx, &trns);
+    }
+    if (shape.key.size() == 1) {
+        spng_trns trns{};
+        trns.gray = shape.key[0];
         if (ret == 0) ret = spng_set_trns(ctx, &trns);
     }
     if (ret == 0)
