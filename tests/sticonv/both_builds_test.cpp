@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,67 @@ TEST(Names, WildcardsAreExpandedByTheWindowsProgram) {
     r = sticonv_test::run_sticonv({"info", data + "/*.png"}, folder);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.errors.rfind("sticonv: " + data + "/*.png: cannot open: ", 0), 0u) << r.errors;
+}
+
+// The lines of the README's Windows commands.
+std::vector<std::string> windows_readme_lines() {
+    std::ifstream readme(std::string(STI_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "## On Windows") inside = true;
+        else if (inside && line.rfind("- ", 0) == 0) break;
+        else if (inside && line.rfind("    ", 0) == 0) lines.push_back(line.substr(4));
+    }
+    return lines;
+}
+
+// The README's Windows commands as typed, backslashes and all, in a folder
+// laid out as the game's (upper-case names): the retouched page comes back
+// changed and nothing else.
+TEST(Readme, WindowsCommandsRunAsTyped) {
+    if (!sticonv_test::testing_windows_build()) GTEST_SKIP() << "runs when the suite runs the Windows build";
+    const std::string folder = sticonv_test::test_folder();
+    for (const char* dir : {"/Data/Interface", "/Data/Anims", "/Data/Fonts"}) fs::create_directories(folder + dir);
+    sti_test::StiBuilder portraits;
+    for (uint8_t k = 0; k < 5; ++k) portraits.addPage(3, 2, Bytes{k, 1, 2, 3, 4, 5});
+    sti_test::StiBuilder screen = sti_test::StiBuilder::rgb(2, 1, {0xF800, 0x07E0});
+    screen.unpackedSize = 4;
+    sticonv_test::write_bytes(folder + "/Data/Interface/SMALLPORTRAITS.STI", portraits.build());
+    sticonv_test::write_bytes(folder + "/Data/Interface/LOADSCREEN.STI", screen.build());
+    sticonv_test::write_bytes(folder + "/Data/Anims/ANIM.STI", small_sprite());
+    sticonv_test::write_bytes(folder + "/Data/Fonts/FONT.STI", small_sprite());
+
+    const std::vector<std::string> lines = windows_readme_lines();
+    ASSERT_EQ(lines.size(), 6u) << "the README's Windows commands changed";
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::vector<std::string> arguments;
+        for (std::string word; words >> word;) arguments.push_back(word);
+        if (arguments[0] == "rem") {
+            std::string page = arguments[2];
+            if (page.back() == ',') page.pop_back();
+            std::replace(page.begin(), page.end(), '\\', '/');
+            sticonv_test::retouch(folder + "/" + page);
+            continue;
+        }
+        ASSERT_EQ(arguments[0], "sticonv");
+        std::string command = "cd '" + folder + "' && " + sticonv_test::program_command();
+        for (size_t i = 1; i < arguments.size(); ++i) command += " '" + arguments[i] + "'";
+        EXPECT_EQ(system((command + " 2>stderr.txt").c_str()), 0) << sticonv_test::read_text(folder + "/stderr.txt");
+    }
+    sticonv_test::StiContent before, after;
+    std::string error;
+    ASSERT_TRUE(sticonv_test::read_content(portraits.build(), &before, &error)) << error;
+    ASSERT_TRUE(sticonv_test::read_content(sticonv_test::read_bytes(folder + "/rebuilt/SMALLPORTRAITS.STI"), &after,
+                                           &error))
+        << error;
+    ASSERT_EQ(after.pages.size(), before.pages.size());
+    for (size_t i = 0; i < before.pages.size(); ++i) EXPECT_EQ(after.pages[i] == before.pages[i], i != 3) << i;
+    EXPECT_EQ(sticonv_test::read_bytes(folder + "/rebuilt/LOADSCREEN.STI"), screen.build());
+    EXPECT_FALSE(sticonv_test::read_bytes(folder + "/anim.gif").empty());
+    EXPECT_FALSE(sticonv_test::read_bytes(folder + "/font.png").empty());
 }
 
 }  // namespace

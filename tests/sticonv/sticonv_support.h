@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "png_io.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
 
@@ -218,6 +219,22 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.errors = read_text(errors);
     return result;
+}
+
+// Page `png`, retouched as a paint program would: one pixel given another
+// colour of the palette, the picture saved as an indexed PNG again.
+inline void retouch(const std::string& png) {
+    const Bytes file = read_bytes(png);
+    sticonv::PngImage picture;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_png(file.data(), file.size(), &picture, &error)) << png << ": " << error;
+    picture.samples[0] = 77;
+    picture.palette.resize(768);
+    Bytes edited;
+    ASSERT_TRUE(sticonv::encode_indexed_png(picture.samples.data(), picture.width, picture.height,
+                                            picture.palette.data(), &edited, &error))
+        << error;
+    write_bytes(png, edited);
 }
 
 // Runs the program under test with `arguments`.
