@@ -71,6 +71,55 @@ struct AskedFrame {
     uint16_t left, top;
 };
 
+// The frame's timing, place and transparency; false when refused.
+bool write_frame_metadata(IWICBitmapFrameEncode* frame, uint16_t delay, uint16_t left, uint16_t top) {
+    ComRef<IWICMetadataQueryWriter> writer;
+    return SUCCEEDED(frame->GetMetadataQueryWriter(writer.out())) &&
+           SUCCEEDED(set_u16(writer.get(), L"/grctlext/Delay", delay)) &&
+           SUCCEEDED(set_u8(writer.get(), L"/grctlext/Disposal", kDisposeBackground)) &&
+           SUCCEEDED(set_bool(writer.get(), L"/grctlext/TransparencyFlag", true)) &&
+           SUCCEEDED(set_u8(writer.get(), L"/grctlext/TransparentColorIndex", 0)) &&
+           SUCCEEDED(set_u16(writer.get(), L"/imgdesc/Left", left)) &&
+           SUCCEEDED(set_u16(writer.get(), L"/imgdesc/Top", top));
+}
+
+// Reads the written file back and checks that each frame has the delay
+// and position asked for: metadata the component accepted must also be in
+// the file.
+bool check_written(IWICImagingFactory* factory, const Bytes& gif, uint16_t delay,
+                          const std::vector<AskedFrame>& asked, std::string* error) {
+    ComRef<IWICStream> stream;
+    ComRef<IWICBitmapDecoder> decoder;
+    UINT count = 0;
+    HRESULT result = factory->CreateStream(stream.out());
+    if (SUCCEEDED(result)) result = stream->InitializeFromMemory((BYTE*)gif.data(), (DWORD)gif.size());
+    if (SUCCEEDED(result)) result = factory->CreateDecoder(GUID_ContainerFormatGif, nullptr, decoder.out());
+    if (SUCCEEDED(result)) result = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnLoad);
+    if (SUCCEEDED(result)) result = decoder->GetFrameCount(&count);
+    if (FAILED(result)) return wic_failed(result, "cannot read the written GIF back", error);
+    if (count != asked.size()) {
+        *error = "the written GIF holds " + std::to_string(count) + " frames, not " + std::to_string(asked.size());
+        return false;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        ComRef<IWICBitmapFrameDecode> frame;
+        ComRef<IWICMetadataQueryReader> reader;
+        result = decoder->GetFrame(i, frame.out());
+        if (SUCCEEDED(result)) result = frame->GetMetadataQueryReader(reader.out());
+        if (FAILED(result)) return wic_failed(result, "cannot read the written GIF back", error);
+        const long d = read_number(reader.get(), L"/grctlext/Delay");
+        const long x = read_number(reader.get(), L"/imgdesc/Left");
+        const long y = read_number(reader.get(), L"/imgdesc/Top");
+        if (d != delay || x != asked[i].left || y != asked[i].top) {
+            *error = "the written GIF's frame " + std::to_string(i) + " has delay " + std::to_string(d) + " at (" +
+                     std::to_string(x) + ", " + std::to_string(y) + "), not delay " + std::to_string(delay) +
+                     " at (" + std::to_string(asked[i].left) + ", " + std::to_string(asked[i].top) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 struct GifWriter::State {
@@ -121,18 +170,6 @@ bool GifWriter::begin(uint16_t width, uint16_t height, const uint8_t* palette, u
     return true;
 }
 
-// The frame's timing, place and transparency; false when refused.
-static bool write_frame_metadata(IWICBitmapFrameEncode* frame, uint16_t delay, uint16_t left, uint16_t top) {
-    ComRef<IWICMetadataQueryWriter> writer;
-    return SUCCEEDED(frame->GetMetadataQueryWriter(writer.out())) &&
-           SUCCEEDED(set_u16(writer.get(), L"/grctlext/Delay", delay)) &&
-           SUCCEEDED(set_u8(writer.get(), L"/grctlext/Disposal", kDisposeBackground)) &&
-           SUCCEEDED(set_bool(writer.get(), L"/grctlext/TransparencyFlag", true)) &&
-           SUCCEEDED(set_u8(writer.get(), L"/grctlext/TransparentColorIndex", 0)) &&
-           SUCCEEDED(set_u16(writer.get(), L"/imgdesc/Left", left)) &&
-           SUCCEEDED(set_u16(writer.get(), L"/imgdesc/Top", top));
-}
-
 bool GifWriter::add_frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height, const uint8_t* indices,
                           std::string* error) {
     State& s = *state_;
@@ -168,43 +205,6 @@ bool GifWriter::add_frame(uint16_t left, uint16_t top, uint16_t width, uint16_t 
     if (SUCCEEDED(result)) result = frame->WritePixels(height, width, (UINT)width * height, (BYTE*)pixels);
     if (SUCCEEDED(result)) result = frame->Commit();
     return SUCCEEDED(result) || wic_failed(result, "cannot write GIF", error);
-}
-
-// Reads the written file back and checks that each frame has the delay
-// and position asked for: metadata the component accepted must also be in
-// the file.
-static bool check_written(IWICImagingFactory* factory, const Bytes& gif, uint16_t delay,
-                          const std::vector<AskedFrame>& asked, std::string* error) {
-    ComRef<IWICStream> stream;
-    ComRef<IWICBitmapDecoder> decoder;
-    UINT count = 0;
-    HRESULT result = factory->CreateStream(stream.out());
-    if (SUCCEEDED(result)) result = stream->InitializeFromMemory((BYTE*)gif.data(), (DWORD)gif.size());
-    if (SUCCEEDED(result)) result = factory->CreateDecoder(GUID_ContainerFormatGif, nullptr, decoder.out());
-    if (SUCCEEDED(result)) result = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnLoad);
-    if (SUCCEEDED(result)) result = decoder->GetFrameCount(&count);
-    if (FAILED(result)) return wic_failed(result, "cannot read the written GIF back", error);
-    if (count != asked.size()) {
-        *error = "the written GIF holds " + std::to_string(count) + " frames, not " + std::to_string(asked.size());
-        return false;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        ComRef<IWICBitmapFrameDecode> frame;
-        ComRef<IWICMetadataQueryReader> reader;
-        result = decoder->GetFrame(i, frame.out());
-        if (SUCCEEDED(result)) result = frame->GetMetadataQueryReader(reader.out());
-        if (FAILED(result)) return wic_failed(result, "cannot read the written GIF back", error);
-        const long d = read_number(reader.get(), L"/grctlext/Delay");
-        const long x = read_number(reader.get(), L"/imgdesc/Left");
-        const long y = read_number(reader.get(), L"/imgdesc/Top");
-        if (d != delay || x != asked[i].left || y != asked[i].top) {
-            *error = "the written GIF's frame " + std::to_string(i) + " has delay " + std::to_string(d) + " at (" +
-                     std::to_string(x) + ", " + std::to_string(y) + "), not delay " + std::to_string(delay) +
-                     " at (" + std::to_string(asked[i].left) + ", " + std::to_string(asked[i].top) + ")";
-            return false;
-        }
-    }
-    return true;
 }
 
 bool GifWriter::finish(Bytes* gif, std::string* warning, std::string* error) {
