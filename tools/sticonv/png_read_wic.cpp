@@ -30,7 +30,7 @@ uint32_t read_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p
 
 // The IHDR chunk, which must come first; checked before the component
 // allocates anything for the picture.
-bool read_header(const uint8_t* data, size_t size, Header* header, std::string* error) {
+bool read_header(const uint8_t* data, size_t size, uint64_t maxPixels, Header* header, std::string* error) {
     PngChunk ihdr;
     if (!find_png_chunk(data, size, "IHDR", &ihdr) || ihdr.body != data + 16 || ihdr.length != 13) {
         *error = "damaged PNG: its first chunk is not a header (IHDR)";
@@ -44,7 +44,7 @@ bool read_header(const uint8_t* data, size_t size, Header* header, std::string* 
         *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
         return false;
     }
-    const std::string sizeError = check_page_size(header->width, header->height);
+    const std::string sizeError = check_page_size(header->width, header->height, maxPixels);
     if (!sizeError.empty()) {
         *error = "PNG of " + sizeError;
         return false;
@@ -73,7 +73,8 @@ bool read_palette(const uint8_t* data, size_t size, PngImage* image, std::string
 
 // The decoded pixels of `source` in `format`, `stride` bytes a row.
 bool copy_pixels(IWICBitmapSource* source, UINT stride, uint32_t height, Bytes* out, std::string* error) {
-    // At most 2^28 pixels (page_limits.h) of at most 4 bytes: below 2^32.
+    // At most 30000 x 30000 pixels (the host program's limit; the
+    // converter's is 2^28) of at most 4 bytes: below 2^32.
     out->resize((size_t)stride * height);
     const HRESULT result = source->CopyPixels(nullptr, stride, (UINT)out->size(), out->data());
     return SUCCEEDED(result) || wic_failed(result, "damaged PNG", error);
@@ -108,17 +109,20 @@ bool read_colours(IWICBitmapFrameDecode* frame, const Header& header, PngImage* 
 
 }  // namespace
 
-bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error) {
+bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error, uint64_t maxPixels) {
     if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) {
         *error = "not a PNG file";
         return false;
     }
     Header header;
-    if (!read_header(data, size, &header, error)) return false;
+    if (!read_header(data, size, maxPixels, &header, error)) return false;
     image->width = header.width;
     image->height = header.height;
     image->indexed = header.colourType == kColourIndexed;
+    image->colourType = (uint8_t)header.colourType;
     if (image->indexed && !read_palette(data, size, image, error)) return false;
+    PngChunk trns;
+    image->keyed = !image->indexed && find_png_chunk(data, size, "tRNS", &trns);
 
     IWICImagingFactory* factory = wic_factory(error);
     if (factory == nullptr) return false;

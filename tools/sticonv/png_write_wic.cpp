@@ -30,7 +30,8 @@ bool encode_png(const uint8_t* pixels, uint32_t width, uint32_t height, UINT str
     if (SUCCEEDED(result)) result = frame->SetPixelFormat(&taken);
     if (SUCCEEDED(result) && taken != format) result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     if (SUCCEEDED(result) && palette != nullptr) result = frame->SetPalette(palette);
-    // At most 2^28 pixels (page_limits.h) of at most 3 bytes: below 2^32.
+    // At most 30000 x 30000 pixels (the host program's limit; the
+    // converter's is 2^28) of at most 4 bytes: below 2^32.
     const UINT size = stride * height;
     if (SUCCEEDED(result)) result = frame->WritePixels(height, stride, size, (BYTE*)pixels);
     if (SUCCEEDED(result)) result = frame->Commit();
@@ -58,6 +59,32 @@ bool encode_indexed_png(const uint8_t* indices, uint32_t width, uint32_t height,
     if (SUCCEEDED(result)) result = table->InitializeCustom(colours, 256);
     if (FAILED(result)) return wic_failed(result, "cannot encode PNG", error);
     return encode_png(indices, width, height, width, GUID_WICPixelFormat8bppIndexed, table.get(), png, error);
+}
+
+bool encode_png_samples(const uint8_t* samples, uint32_t width, uint32_t height, int channels, Bytes* png,
+                        std::string* error) {
+    if (channels < 1 || channels > 4) {
+        *error = "cannot encode PNG: " + std::to_string(channels) + " channels";
+        return false;
+    }
+    if (channels == 1)
+        return encode_png(samples, width, height, width, GUID_WICPixelFormat8bppGray, nullptr, png, error);
+    // The encoder takes blue, green, red (and alpha); grey and alpha has no
+    // format of its own there, so it goes as RGBA.
+    const size_t count = (size_t)width * height;
+    const int outChannels = channels == 3 ? 3 : 4;
+    Bytes swapped(count * (size_t)outChannels);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* in = samples + i * (size_t)channels;
+        uint8_t* out = &swapped[i * (size_t)outChannels];
+        const bool grey = channels == 2;
+        out[0] = grey ? in[0] : in[2];
+        out[1] = grey ? in[0] : in[1];
+        out[2] = in[0];
+        if (outChannels == 4) out[3] = in[channels - 1];
+    }
+    const WICPixelFormatGUID format = outChannels == 3 ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA;
+    return encode_png(swapped.data(), width, height, (UINT)outChannels * width, format, nullptr, png, error);
 }
 
 bool encode_rgb_png(const uint8_t* rgb, uint32_t width, uint32_t height, Bytes* png, std::string* error) {

@@ -1,7 +1,6 @@
-// Reading PNG files through stb (png_read_*.cpp say when), the split of a
-// picture into planes, and writing a whole picture through the row writer
-// of this build (png_write_*.cpp).
-#include <stb_image.h>
+// The size check of every PNG read, the split of a picture into planes,
+// and writing a whole picture through the row writer of this build
+// (png_write_*.cpp).
 #include <string.h>
 
 #include "png_files.h"
@@ -12,28 +11,6 @@ bool PngSizeFits(const std::string& path, uint64_t width, uint64_t height, std::
     *error = "the PNG " + path + " is " + std::to_string(width) + " x " + std::to_string(height) +
              " pixels, larger than 30000 x 30000, the most an STI page can hold";
     return false;
-}
-
-bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
-    int width = 0, height = 0, channels = 0;
-    // The header's size is checked before stb allocates the picture.
-    if (stbi_info(path.c_str(), &width, &height, &channels) &&
-        !PngSizeFits(path, (uint64_t)width, (uint64_t)height, error))
-        return false;
-    unsigned char* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
-    if (samples == nullptr) {
-        const char* why = stbi_failure_reason();
-        *error = "cannot read PNG " + path + ": " + (why ? why : "unknown error");
-        return false;
-    }
-    image->width = width;
-    image->height = height;
-    image->channels = channels;
-    image->layout = PngLayout::interleaved;
-    image->samples.assign(samples, samples + (size_t)width * height * channels);
-    stbi_image_free(samples);
-    if (layout == PngLayout::planes) SplitIntoPlanes(image);
-    return true;
 }
 
 void SplitIntoPlanes(PngImage* image) {

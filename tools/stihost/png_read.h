@@ -1,6 +1,9 @@
-// The PNG reader every build has: stb's, which expands any kind of PNG to
-// 8-bit samples (1 to 4 channels as the file has them, a palette to RGB or
-// RGBA), laid out as asked. LoadPng (png_files.h) uses it for what the
+// The PNG reader every build has: the converter's (libspng natively, the
+// Windows Imaging Component on Windows), which reads any kind of PNG of 8
+// bits or fewer a sample; the picture becomes 8-bit samples of 1 to 4
+// channels as the file has them (grey, grey and alpha, RGB, RGBA; a tRNS
+// colour key adds alpha, an indexed picture becomes RGB, or RGBA with a
+// tRNS), laid out as asked. LoadPng (png_files.h) uses it for what the
 // build does not read faster.
 #ifndef STIHOST_PNG_READ_H
 #define STIHOST_PNG_READ_H
@@ -18,6 +21,6 @@ const uint64_t kLargestPngSide = 30000;
 // picture larger than an STI page can be: checked before any allocation.
 bool PngSizeFits(const std::string& path, uint64_t width, uint64_t height, std::string* error);
 
-bool LoadPngWithStb(const std::string& path, PngImage* image, std::string* error, PngLayout layout);
+bool LoadAnyPng(const std::string& path, PngImage* image, std::string* error, PngLayout layout);
 
 #endif

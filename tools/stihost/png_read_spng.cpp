@@ -1,9 +1,9 @@
 // Reading PNG files through libspng where the build has it: an 8-bit grey,
 // grey and alpha, RGB or RGBA file without a tRNS chunk, the common case, is
-// inflated straight into the picture's samples, exactly as stored (what stb
-// gives too), at about twice stb's speed and without a second copy of the
+// inflated straight into the picture's samples, exactly as stored (what the
+// converter's reader gives too), faster and without a second copy of the
 // picture; asked for planes, its rows go straight into them. Every other
-// kind of PNG goes through stb.
+// kind of PNG goes through the converter's reader (png_read.h).
 #include <spng.h>
 #include <stdio.h>
 
@@ -57,7 +57,7 @@ Outcome Decode(const std::string& path, spng_ctx* ctx, FILE* file, PngLayout lay
     spng_trns trns;
     *status = spng_set_png_file(ctx, file);
     if (*status == 0) *status = spng_get_ihdr(ctx, &ihdr);
-    if (*status != 0) return Outcome::notTaken;  // stb says what is wrong
+    if (*status != 0) return Outcome::notTaken;  // the converter's reader says what is wrong
     if (!PngSizeFits(path, ihdr.width, ihdr.height, error)) return Outcome::refused;
     const int channels = StoredChannels(ihdr);
     if (channels == 0 || spng_get_trns(ctx, &trns) != SPNG_ECHUNKAVAIL) return Outcome::notTaken;
@@ -67,7 +67,7 @@ Outcome Decode(const std::string& path, spng_ctx* ctx, FILE* file, PngLayout lay
     image->width = (int)ihdr.width;
     image->height = (int)ihdr.height;
     image->channels = channels;
-    image->samples.resize(size);  // a shortage throws, as stb's copy did
+    image->samples.resize(size);  // a shortage throws, as the other reader's copy does
     // Interlaced rows come pass by pass: those are split after the decode.
     if (layout == PngLayout::planes && ihdr.interlace_method == 0)
         *status = DecodeIntoPlanes(ctx, ihdr, channels, image);
@@ -82,7 +82,7 @@ Outcome Decode(const std::string& path, spng_ctx* ctx, FILE* file, PngLayout lay
 
 bool LoadPng(const std::string& path, PngImage* image, std::string* error, PngLayout layout) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return LoadPngWithStb(path, image, error, layout);
+    if (file == nullptr) return LoadAnyPng(path, image, error, layout);
     spng_ctx* ctx = spng_ctx_new(0);
     int status = SPNG_EMEM;
     Outcome outcome = Outcome::failed;
@@ -96,7 +96,7 @@ bool LoadPng(const std::string& path, PngImage* image, std::string* error, PngLa
     if (outcome == Outcome::read) return true;
     image->samples.clear();
     if (outcome == Outcome::refused) return false;
-    if (outcome == Outcome::notTaken) return LoadPngWithStb(path, image, error, layout);
+    if (outcome == Outcome::notTaken) return LoadAnyPng(path, image, error, layout);
     *error = "cannot read PNG " + path + ": " + spng_strerror(status);
     return false;
 }
