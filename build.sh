@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe)
+# Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe,
+# the converter dist/sticonv.exe and dist/sti-tools-windows.zip)
 # and natively (dist/native/libStiFormat.so, dist/native/stihost, the
 # converter dist/native/sticonv and the GIMP 2.10 plug-in
 # dist/native/gimp/file-sti/file-sti).
@@ -9,13 +10,15 @@ source "$(dirname "$0")/scripts/trees.sh"
 
 configure_release_trees
 build_tree native StiFormat stihost sticonv file-sti
-build_tree win StiFormat stihost
+build_tree win StiFormat stihost sticonv windows_zip
 
 cat <<MSG
 
 Built:
   $root/dist/StiFormat.8bi        the plug-in (Windows x64)
   $root/dist/stihost.exe          the host program for Windows
+  $root/dist/sticonv.exe          the converter for Windows (one file, no DLL beside it)
+  $root/dist/sti-tools-windows.zip   StiFormat.8bi, sticonv.exe and INSTALL.txt, for Windows users
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
   $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)

@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake make g++ clang-14 libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev libstb-dev libspng-dev nlohmann-json3-dev libgif-dev
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  googletest libgtest-dev libbenchmark-dev libspng-dev nlohmann-json3-dev libgif-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
   python3 python3-pefile python3-pil
   mate-backgrounds  # real photographs for bench/quality_table.py

@@ -173,15 +173,17 @@ TEST_F(CommandResultsTest, LargestPageIsWrittenAsPng) {
     fclose(file);
 }
 #else
-// Where PNG files are written through stb, a picture whose rows pass 2 GiB
-// is refused with its size before any row is asked for or any file made.
+// Where PNG files are written through the Windows Imaging Component, which
+// takes one buffer of at most 4 GiB, a larger picture (never a page's: 30000
+// x 30000 of four channels fits) is refused with its size before any row is
+// asked for or any file made.
 TEST_F(CommandResultsTest, PngTooLargeForThisBuildIsRefusedWithItsSize) {
     std::string path = dir + "/large.png";
     bool asked = false;
     std::string error;
-    EXPECT_FALSE(SavePngRows(path, 30000, 17896, 4, [&](int32_t, uint8_t*) { asked = true; }, &error));
+    EXPECT_FALSE(SavePngRows(path, 40000, 30000, 4, [&](int32_t, uint8_t*) { asked = true; }, &error));
     EXPECT_FALSE(asked);
-    EXPECT_NE(error.find("30000 x 17896"), std::string::npos) << error;
+    EXPECT_NE(error.find("40000 x 30000"), std::string::npos) << error;
     Bytes bytes;
     EXPECT_FALSE(ReadFileBytes(path, &bytes, &error));
 }

@@ -1,6 +1,6 @@
 // What the host program reads from PNG files it did not make: every kind
-// of PNG as stb expands it, a palette index past the PLTE refused by the
-// pixel, and nothing sized from a header's claim alone.
+// of PNG expanded to 8-bit samples, a palette index past the PLTE refused
+// by the pixel, and nothing sized from a header's claim alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,12 +23,30 @@ protected:
         const std::string path = WriteFile("crafted.png", png);
         return LoadPng(path, image, error, layout);
     }
+
+    // The Windows build reads PNG as the converter does, which refuses
+    // 16-bit samples by name rather than round them; the native build
+    // takes their high bytes. True when this build refused it so.
+    bool Refuses16Bit(const Bytes& png, uint8_t depth) {
+#ifdef _WIN32
+        if (depth != 16) return false;
+        PngImage image;
+        std::string error;
+        EXPECT_FALSE(Load(png, &image, &error));
+        EXPECT_NE(error.find("16-bit PNG"), std::string::npos) << error;
+        return true;
+#else
+        (void)png;
+        (void)depth;
+        return false;
+#endif
+    }
 };
 
-// Each kind as stb gives it: channels as the file has them, a tRNS adding
-// alpha, 16-bit samples cut to their high byte, low depths scaled to 8 bits,
+// Each kind as 8-bit samples: channels as the file has them, a tRNS adding
+// alpha, 16-bit samples cut to their high byte (natively), low depths scaled to 8 bits,
 // a palette expanded to RGB (RGBA with a tRNS).
-TEST_F(PngReadTest, EveryKindReadsAsStbExpandsIt) {
+TEST_F(PngReadTest, EveryKindReadsAsEightBitSamples) {
     struct Case {
         const char* name;
         uint8_t type, depth;
@@ -50,7 +68,9 @@ TEST_F(PngReadTest, EveryKindReadsAsStbExpandsIt) {
         SCOPED_TRACE(c.name);
         PngImage image;
         std::string error;
-        ASSERT_TRUE(Load(png_craft::Make(2, 1, c.type, c.depth, c.rows, c.plte, c.trns), &image, &error)) << error;
+        const Bytes png = png_craft::Make(2, 1, c.type, c.depth, c.rows, c.plte, c.trns);
+        if (Refuses16Bit(png, c.depth)) continue;
+        ASSERT_TRUE(Load(png, &image, &error)) << error;
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.samples, c.samples);
     }
@@ -90,6 +110,7 @@ TEST_F(PngReadTest, InterlacedPicturesReadWhole) {
                                           png_craft::Adam7(picture, width, height, c.fileBytes), c.plte, {}, {}, true);
         PngImage image;
         std::string error;
+        if (Refuses16Bit(png, c.depth)) continue;
         ASSERT_TRUE(Load(png, &image, &error)) << error;
         EXPECT_EQ(image.channels, c.channels);
         EXPECT_EQ(image.samples, expected);

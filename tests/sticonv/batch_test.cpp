@@ -62,7 +62,7 @@ TEST(Batch, ExportAndImportEveryFileAndNameTheOneThatFails) {
     };
     std::string expected;
     for (const std::string& line : lines) expected += line + "\n";
-    EXPECT_EQ(r.errors, expected);
+    EXPECT_EQ(sticonv_test::as_compared(r.errors), sticonv_test::as_compared(expected));
     EXPECT_EQ(read_bytes(folder + "/back/A.sti"), small_file(3));
     EXPECT_EQ(read_bytes(folder + "/back/B.STI"), small_file(4));
     std::vector<std::string> names;
@@ -123,21 +123,6 @@ std::vector<std::string> quick_start_lines() {
     return lines;
 }
 
-// Page `png`, retouched as a paint program would: one pixel given another
-// colour of the palette, the picture saved as an indexed PNG again.
-void retouch(const std::string& png) {
-    const Bytes file = read_bytes(png);
-    sticonv::PngImage picture;
-    std::string error;
-    ASSERT_TRUE(sticonv::read_png(file.data(), file.size(), &picture, &error)) << png << ": " << error;
-    picture.samples[0] = 77;
-    picture.palette.resize(768);
-    Bytes edited;
-    ASSERT_TRUE(sticonv::encode_indexed_png(picture.samples.data(), picture.width, picture.height,
-                                            picture.palette.data(), &edited, &error))
-        << error;
-    sticonv_test::write_bytes(png, edited);
-}
 
 // The README's commands word for word, in a folder laid out as the game's:
 // upper-case names (and one lower-case), a 16-bit screen, a file that is
@@ -168,7 +153,7 @@ TEST(Batch, QuickStartCommandsRunAsWrittenOnUpperCaseNames) {
         const std::string editStep = "# edit ";
         if (line.rfind(editStep, 0) == 0) {
             edited = line.substr(editStep.size(), line.find(' ', editStep.size()) - editStep.size());
-            retouch(folder + "/" + edited);
+            sticonv_test::retouch(folder + "/" + edited);
             continue;
         }
         const std::string command = "cd '" + folder + "' && " + line + " 2>stderr.txt";

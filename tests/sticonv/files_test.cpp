@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // instead of hanging the suite; `limits` go before it in the shell.
 ProgramResult run(const std::vector<std::string>& arguments, const std::string& folder,
                   const std::string& limits = "") {
-    std::string command = limits + "timeout 60 '" + STICONV_PATH + "'";
+    std::string command = limits + "timeout 60 " + sticonv_test::program_command();
     for (const std::string& a : arguments) command += " '" + a + "'";
     const std::string errors = folder + "/stderr.txt";
     const int status = system(("(" + command + ") >/dev/null 2>'" + errors + "'").c_str());
@@ -121,9 +121,11 @@ TEST(ForcedExport, ARenameFailingPartWayNamesNewAndOldFiles) {
     const ProgramResult r = run({"export", folder + "/NEW.STI", rep, "--force"}, folder);
     system(("chattr -i '" + rep + "/page-00002.png'").c_str());
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.errors, "sticonv: " + rep +
-                            "/page-00002.png: cannot replace: Operation not permitted; the export stopped part-way: "
-                            "page-00000.png to page-00001.png are new, page-00002.png to sti.json are as they were\n");
+    EXPECT_EQ(sticonv_test::as_compared(r.errors),
+              sticonv_test::as_compared(
+                  "sticonv: " + rep +
+                  "/page-00002.png: cannot replace: Operation not permitted; the export stopped part-way: "
+                  "page-00000.png to page-00001.png are new, page-00002.png to sti.json are as they were\n"));
     const std::map<std::string, Bytes> after = folder_content(rep);
     EXPECT_NE(after.at("page-00000.png"), setup.before.at("page-00000.png"));
     for (const char* kept : {"page-00002.png", "page-00003.png", "page-00005.png", "sti.json", "appdata.bin"})
@@ -153,7 +155,8 @@ TEST_F(FullDisk, AReexportThatRunsOutOfSpaceKeepsTheEarlierOne) {
     write_bytes(folder_ + "/BIG.STI", random_file(3, 120, 9));  // about 43 KB of pages
     const ProgramResult r = run({"export", folder_ + "/BIG.STI", setup.rep, "--force"}, folder_);
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.errors.find("No space left on device"), std::string::npos) << r.errors;
+    const char* reason = sticonv_test::testing_windows_build() ? ": cannot write: " : "No space left on device";
+    EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
     EXPECT_EQ(folder_content(setup.rep), setup.before);
     EXPECT_TRUE(partial_files(disk_).empty());
 
@@ -230,22 +233,24 @@ TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
         std::string path;                  // replaced in a copy of the good folder
         std::function<void(const std::string&)> plant;
         std::string message;
+        bool posixOnly;  // a POSIX link or FIFO, which Wine shows Windows programs as the file it leads to
     } const cases[] = {
         {"application data linked to another file", appData,
          [&](const std::string& p) { fs::create_symlink(folder + "/secret.txt", p); },
-         appData + ": is a link; a manifest names files inside its folder"},
+         appData + ": is a link; a manifest names files inside its folder", true},
         {"page linked to /dev/zero", page, [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
-         page + ": is a link; a manifest names files inside its folder"},
+         page + ": is a link; a manifest names files inside its folder", true},
         {"page linked to a good PNG", page,
          [&](const std::string& p) { fs::create_symlink(folder + "/elsewhere.png", p); },
-         page + ": is a link; a manifest names files inside its folder"},
+         page + ": is a link; a manifest names files inside its folder", true},
         {"page a FIFO", page, [](const std::string& p) { mkfifo(p.c_str(), 0600); },
-         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
+         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", true},
         {"application data a folder", appData, [](const std::string& p) { fs::create_directory(p); },
-         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
+         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.posixOnly && sticonv_test::testing_windows_build()) continue;
         fs::remove_all(dir);
         fs::copy(good, dir);
         fs::remove(c.path);
@@ -269,16 +274,20 @@ TEST(BatchExport, RefusesNamesThatLeaveTheOutputFolder) {
     fs::create_directories(folder + "/elsewhere");
     for (const char* name : {"...sti", "..STI", "LINKED.STI", "OK.STI"}) write_bytes(in + "/" + name, b.build());
     const std::string out = folder + "/work/out";
-    fs::create_directory_symlink(folder + "/elsewhere", out + "/LINKED");
+    // Wine shows Windows programs a POSIX link as the folder it leads to,
+    // so the Windows build is given the names alone.
+    const bool linked = !sticonv_test::testing_windows_build();
+    if (linked) fs::create_directory_symlink(folder + "/elsewhere", out + "/LINKED");
     const ProgramResult r =
         run({"export", in + "/...sti", in + "/..STI", in + "/LINKED.STI", in + "/OK.STI", out, "--force"}, folder);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.errors, "sticonv: " + in + "/...sti: its name without the extension, \"..\", cannot name a folder " +
                             "inside " + out + "; rename the file\n" + "sticonv: " + in +
                             "/..STI: its name without the extension, \".\", cannot name a folder inside " + out +
-                            "; rename the file\n" + "sticonv: " + out + "/LINKED: leads to " + folder +
-                            "/elsewhere, outside " + out + "; remove the link or rename\n" +
-                            "sticonv: 1 file exported, 3 failed\n");
+                            "; rename the file\n" +
+                            (linked ? "sticonv: " + out + "/LINKED: leads to " + folder + "/elsewhere, outside " + out +
+                                          "; remove the link or rename\nsticonv: 1 file exported, 3 failed\n"
+                                    : "sticonv: 2 files exported, 2 failed\n"));
     EXPECT_TRUE(fs::exists(out + "/OK/sti.json"));
     EXPECT_FALSE(fs::exists(folder + "/work/sti.json"));
     EXPECT_FALSE(fs::exists(out + "/sti.json"));
@@ -341,7 +350,9 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     b.addPage(side, side, indices);
     for (int i = 1; i < 160; ++i) b.addEntry(0, b.table[0].dataLength, side, side);
     write_bytes(folder + "/SHARED.STI", b.build());
-    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, kMemoryLimit);
+    // Wine reserves more address space than the limit at its start.
+    const std::string limit = sticonv_test::testing_windows_build() ? "" : kMemoryLimit;
+    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, limit);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const Bytes first = read_bytes(folder + "/out/page-00000.png");
     EXPECT_GT(first.size(), (size_t)side * side);

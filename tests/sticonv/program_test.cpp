@@ -70,7 +70,7 @@ TEST(Program, ExitCodesAndMessages) {
         if (c.errors == "usage") {
             EXPECT_EQ(r.errors.rfind("usage: sticonv COMMAND", 0), 0u) << r.errors;
         } else {
-            EXPECT_EQ(r.errors, c.errors);
+            EXPECT_EQ(sticonv_test::as_compared(r.errors), sticonv_test::as_compared(c.errors));
         }
     }
 }

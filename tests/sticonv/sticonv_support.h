@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "png_io.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
 
@@ -24,11 +26,39 @@ namespace sticonv_test {
 using sti_test::Bytes;
 namespace fs = std::filesystem;
 
-// An empty folder of the current test's own under the build's work folder.
+// The program under test, as a shell command: the native build's, or the
+// command in STICONV_PROGRAM, which runs the Windows build under Wine (the
+// Windows tests run this suite so).
+inline std::string program_command() {
+    const char* command = getenv("STICONV_PROGRAM");
+    return command != nullptr && *command != '\0' ? command : std::string("'") + STICONV_PATH + "'";
+}
+
+inline bool testing_windows_build() {
+    const char* command = getenv("STICONV_PROGRAM");
+    return command != nullptr && *command != '\0';
+}
+
+// Messages as compared: the system's own reason after "cannot open: " and
+// the like is Windows' text on the Windows build ("File not found." for
+// "No such file or directory"), so there it is left out of comparisons.
+inline std::string as_compared(const std::string& text) {
+    if (!testing_windows_build()) return text;
+    static const std::regex kReason("(cannot (open|read|read back|write|replace|create)): [^;\n]*");
+    return std::regex_replace(text, kReason, "$1: (the system's reason)");
+}
+
+// The work folder: the build's, or STICONV_TEST_WORK for the Windows run,
+// so that both runs can go at once.
+inline fs::path work_root() {
+    const char* dir = getenv("STICONV_TEST_WORK");
+    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(STI_TEST_WORK_DIR);
+}
+
+// An empty folder of the current test's own under the work folder.
 inline std::string test_folder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::path(STI_TEST_WORK_DIR) / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
+    const fs::path dir = work_root() / "sticonv" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -64,7 +94,7 @@ struct PngShape {
     uint8_t interlace = 0;
     Bytes palette;  // 3 bytes per entry, colour type 3
     Bytes alpha;    // tRNS alpha per entry, colour type 3
-    Bytes key;      // tRNS colour key, red, green, blue: colour type 2
+    Bytes key;      // tRNS colour key: red, green, blue (colour type 2), or grey (colour type 0)
     Bytes rows;
 };
 
@@ -91,6 +121,11 @@ inline Bytes make_png(const PngShape& shape) {
         trns.red = shape.key[0];
         trns.green = shape.key[1];
         trns.blue = shape.key[2];
+        if (ret == 0) ret = spng_set_trns(ctx, &trns);
+    }
+    if (shape.key.size() == 1) {
+        spng_trns trns{};
+        trns.gray = shape.key[0];
         if (ret == 0) ret = spng_set_trns(ctx, &trns);
     }
     if (ret == 0)
@@ -172,11 +207,11 @@ struct ProgramResult {
     std::string errors;  // what it wrote to standard error
 };
 
-// Runs the built sticonv with `arguments`; standard output goes to `out`
-// when given, else nowhere.
-inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
-                                 const std::string& out = "/dev/null") {
-    std::string command = std::string("'") + STICONV_PATH + "'";
+// Runs `program` (a shell command) with `arguments`; standard output goes
+// to `out` when given, else nowhere.
+inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& folder, const std::string& out = "/dev/null") {
+    std::string command = program;
     for (const std::string& a : arguments) command += " '" + a + "'";
     const std::string errors = folder + "/stderr.txt";
     const int status = system((command + " >'" + out + "' 2>'" + errors + "'").c_str());
@@ -184,6 +219,28 @@ inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, cons
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.errors = read_text(errors);
     return result;
+}
+
+// Page `png`, retouched as a paint program would: one pixel given another
+// colour of the palette, the picture saved as an indexed PNG again.
+inline void retouch(const std::string& png) {
+    const Bytes file = read_bytes(png);
+    sticonv::PngImage picture;
+    std::string error;
+    ASSERT_TRUE(sticonv::read_png(file.data(), file.size(), &picture, &error)) << png << ": " << error;
+    picture.samples[0] = 77;
+    picture.palette.resize(768);
+    Bytes edited;
+    ASSERT_TRUE(sticonv::encode_indexed_png(picture.samples.data(), picture.width, picture.height,
+                                            picture.palette.data(), &edited, &error))
+        << error;
+    write_bytes(png, edited);
+}
+
+// Runs the program under test with `arguments`.
+inline ProgramResult run_sticonv(const std::vector<std::string>& arguments, const std::string& folder,
+                                 const std::string& out = "/dev/null") {
+    return run_program(program_command(), arguments, folder, out);
 }
 
 }  // namespace sticonv_test

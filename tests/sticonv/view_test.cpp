@@ -91,10 +91,18 @@ const char kReadGif[] =
     "import sys\n"
     "from PIL import Image\n"
     "im = Image.open(sys.argv[1])\n"
-    "print(im.size[0], im.size[1], im.n_frames, im.info.get('loop'))\n"
+    "print(im.size[0], im.size[1], im.n_frames, im.info.get('loop', -1))\n"
     "for k in range(im.n_frames):\n"
     "    im.seek(k)\n"
-    "    print(im.info.get('duration'), im.disposal_method, im.convert('RGBA').tobytes().hex())\n";
+    "    print(im.info.get('duration', -1), im.disposal_method, im.convert('RGBA').tobytes().hex())\n";
+
+// What the Windows build says when its imaging component cannot write
+// frame metadata (Wine's cannot): its frames are then the whole canvas.
+std::string whole_canvas_warning(const std::string& gif) {
+    return "sticonv: " + gif +
+           ": the file has no timing or transparency (this system's imaging component cannot write GIF frame "
+           "metadata): each frame is the whole canvas, shown at the viewer's own pace\n";
+}
 
 std::string python() {
     const char* chosen = getenv("STI_PYTHON");
@@ -110,7 +118,15 @@ Bytes from_hex(const std::string& text) {
 TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
     const std::string folder = sticonv_test::test_folder();
     const std::string sprite = write_sprite(folder), gif = folder + "/sprite.gif";
-    ASSERT_EQ(sticonv_test::run_sticonv({"gif", sprite, gif, "--delay", "44"}, folder).exitCode, 0);
+    const sticonv_test::ProgramResult r = sticonv_test::run_sticonv({"gif", sprite, gif, "--delay", "44"}, folder);
+    ASSERT_EQ(r.exitCode, 0);
+    // Frames at their offsets with timing and transparency, or (only on
+    // the Windows build, where the component refuses frame metadata)
+    // whole-canvas frames over entry 0's colour, and the line that says so.
+    const bool wholeCanvas = sticonv_test::testing_windows_build() && r.errors == whole_canvas_warning(gif);
+    if (!wholeCanvas) {
+        EXPECT_EQ(r.errors, "");
+    }
     sticonv_test::write_text(folder + "/read_gif.py", kReadGif);
     const std::string command =
         "'" + python() + "' '" + folder + "/read_gif.py' '" + gif + "' >'" + folder + "/frames.txt' 2>&1";
@@ -131,7 +147,7 @@ TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
     EXPECT_EQ(count, kFrames);
-    EXPECT_EQ(loop, 0);
+    EXPECT_EQ(loop, wholeCanvas ? -1 : 0);
     const Bytes palette = ball_palette();
     for (const Page& page : kPages) {
         if (page.width == 0) continue;
@@ -139,8 +155,8 @@ TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
         int duration = 0, disposal = 0;
         std::string hex;
         frames >> duration >> disposal >> hex;
-        EXPECT_EQ(duration, 40);  // 44 ms in GIF's 10 ms steps
-        EXPECT_EQ(disposal, 2);   // restore to background
+        EXPECT_EQ(duration, wholeCanvas ? -1 : 40);  // 44 ms in GIF's 10 ms steps
+        EXPECT_EQ(disposal, wholeCanvas ? 0 : 2);    // restore to background
         const Bytes shown = from_hex(hex);
         ASSERT_EQ(shown.size(), (size_t)4 * width * height);
         for (int y = 0; y < height; ++y) {
@@ -149,7 +165,7 @@ TEST(Gif, EveryFrameIsItsPageAtItsOffsets) {
                 const bool inside = px >= 0 && py >= 0 && px < page.width && py < page.height;
                 const uint8_t index = inside ? page.indices[(size_t)py * page.width + px] : 0;
                 const uint8_t* got = &shown[4 * ((size_t)y * width + x)];
-                if (index == 0) {
+                if (index == 0 && !wholeCanvas) {
                     ASSERT_EQ(got[3], 0) << "x " << x << ", y " << y;
                 } else {
                     const Bytes want = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255};
@@ -215,10 +231,17 @@ TEST(GifAndSheet, SayWhatTheyUsedInsteadOfWhatWasAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         sticonv_test::ProgramResult r = sticonv_test::run_sticonv(c.asked, folder);
+        // The Windows build's line on whole-canvas frames, where it says one.
+        const bool gif = c.asked[0] == "gif";
+        const std::string warningA = gif ? whole_canvas_warning(folder + "/a") : "";
+        const std::string warningB = gif ? whole_canvas_warning(folder + "/b") : "";
         EXPECT_EQ(r.exitCode, 0);
+        if (r.errors.rfind(warningA, 0) == 0 && sticonv_test::testing_windows_build())
+            r.errors.erase(0, warningA.size());
         EXPECT_EQ(r.errors, "sticonv: " + c.note + "\n");
         r = sticonv_test::run_sticonv(c.fitting, folder);
         EXPECT_EQ(r.exitCode, 0);
+        if (r.errors == warningB && sticonv_test::testing_windows_build()) r.errors.clear();
         EXPECT_EQ(r.errors, "");
         EXPECT_FALSE(sticonv_test::read_bytes(folder + "/a").empty());
         EXPECT_EQ(sticonv_test::read_bytes(folder + "/a"), sticonv_test::read_bytes(folder + "/b"));

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "folders.h"
 #include "manifest.h"
+#include "paths.h"
 
 namespace sticonv {
 
@@ -106,12 +107,12 @@ bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const 
 // another folder), naming it.
 bool check_inside(const std::string& dir, const std::string& output, Failure* failure) {
     std::error_code ec;
-    const fs::path inside = fs::weakly_canonical(dir, ec);
-    const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(output, ec);
+    const fs::path inside = fs::weakly_canonical(fs_path(dir), ec);
+    const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(fs_path(output), ec);
     if (!ec && resolved.parent_path() == inside) return true;
     return fail(failure, kExitRefused,
                 output + (ec ? ": cannot be resolved: " + ec.message()
-                             : ": leads to " + resolved.string() + ", outside " + dir + "; remove the link or rename"));
+                             : ": leads to " + utf8_path(resolved) + ", outside " + dir + "; remove the link or rename"));
 }
 
 // Makes `dir` when missing; on failure reports it.
@@ -130,7 +131,7 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     std::vector<Job> jobs(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         jobs[i].input = paths[i];
-        const std::string stem = fs::path(last_part(paths[i])).stem().string();
+        const std::string stem = utf8_path(fs_path(last_part(paths[i])).stem());
         jobs[i].output = join_path(dir, stem);
         // "...sti" has the stem "..": its pages would land beside DIR.
         if (!is_plain_name(stem))

@@ -6,6 +6,7 @@
 
 #include "file_io.h"
 #include "manifest.h"
+#include "paths.h"
 
 namespace sticonv {
 
@@ -20,8 +21,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 template <typename Wanted>
 bool list_folder(const std::string& dir, Wanted wanted, std::vector<std::string>* paths, std::error_code* ec) {
     std::vector<std::string> names;
-    for (fs::directory_iterator it(dir, *ec), end; !*ec && it != end; it.increment(*ec)) {
-        const std::string name = it->path().filename().string();
+    for (fs::directory_iterator it(fs_path(dir), *ec), end; !*ec && it != end; it.increment(*ec)) {
+        const std::string name = utf8_path(it->path().filename());
         if (wanted(join_path(dir, name), name)) names.push_back(name);
     }
     if (*ec) return false;
@@ -32,7 +33,7 @@ bool list_folder(const std::string& dir, Wanted wanted, std::vector<std::string>
 
 bool is_regular_file(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(fs::status(path, ec));
+    return fs::is_regular_file(fs::status(fs_path(path), ec));
 }
 
 std::vector<std::string> folders_with_manifest(const std::string& dir) {
@@ -59,7 +60,7 @@ bool is_sti_name(const std::string& name) {
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
-    return fs::is_directory(fs::status(path, ec));
+    return fs::is_directory(fs::status(fs_path(path), ec));
 }
 
 bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<std::string>* files, Failure* failure) {

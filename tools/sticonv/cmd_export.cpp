@@ -23,6 +23,7 @@
 #include "new_files.h"
 #include "png_io.h"
 #include "sti_source.h"
+#include "paths.h"
 
 namespace sticonv {
 
@@ -131,7 +132,7 @@ bool write_files(const ParsedSti& sti, const std::string& path, NewFiles* files,
 // Refuses an existing DIR unless forced, and anything there but a folder.
 bool check_target(const std::string& dir, bool force, bool* exists, Failure* failure) {
     std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
+    const fs::file_status status = fs::status(fs_path(dir), ec);
     *exists = fs::exists(status);
     if (!*exists) return true;
     if (!fs::is_directory(status)) return fail(failure, kExitRefused, dir + ": exists and is not a folder");
@@ -169,7 +170,7 @@ bool write_folder(const ParsedSti& sti, const std::string& path, const std::stri
     if (!files.place(failure)) return false;
     for (const std::string& name : files.names()) stale.erase(name);
     std::error_code ec;
-    for (const std::string& name : stale) fs::remove(join_path(dir, name), ec);
+    for (const std::string& name : stale) fs::remove(fs_path(join_path(dir, name)), ec);
     return true;
 }
 

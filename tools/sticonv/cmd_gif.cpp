@@ -38,7 +38,7 @@ uint16_t delay_centiseconds(uint32_t milliseconds) {
 }
 
 bool encode_frames(const ParsedSti& sti, const std::string& path, const std::vector<uint32_t>& pages,
-                   const Canvas& canvas, uint32_t delayMs, Bytes* gif, Failure* failure) {
+                   const Canvas& canvas, uint32_t delayMs, Bytes* gif, std::string* warning, Failure* failure) {
     GifWriter writer;
     std::string error;
     // Both sides checked against 30000 by the caller.
@@ -54,7 +54,7 @@ bool encode_frames(const ParsedSti& sti, const std::string& path, const std::vec
         if (!writer.add_frame(left, top, page.width, page.height, indices.data(), &error))
             return fail(failure, kExitIo, path + ": page " + std::to_string(index) + ": " + error);
     }
-    return writer.finish(gif, &error) || fail(failure, kExitIo, path + ": " + error);
+    return writer.finish(gif, warning, &error) || fail(failure, kExitIo, path + ": " + error);
 }
 
 }  // namespace
@@ -72,9 +72,11 @@ bool write_gif(const std::string& path, const std::string& outPath, const GifOpt
                           "the frames at their offsets need a canvas of", failure))
         return false;
     Bytes gif;
-    if (!encode_frames(sti, path, pages, canvas, options.delayMs, &gif, failure) ||
+    std::string warning;
+    if (!encode_frames(sti, path, pages, canvas, options.delayMs, &gif, &warning, failure) ||
         !write_file(outPath, gif.data(), gif.size(), failure))
         return false;
+    if (!warning.empty()) add_note(notes, outPath + ": " + warning);
     // list_shown_pages refuses a range that starts past the last page.
     const uint32_t last = page_count(sti) - 1;
     if (options.rangeGiven && options.lastPage > last)

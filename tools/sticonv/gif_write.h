@@ -1,22 +1,25 @@
-// Animated GIF files in memory through giflib: a canvas with one colour
-// table, frames placed on it that are cleared before the next one
-// ("restore to background"), index 0 transparent, looping for ever.
+// Animated GIF files in memory: a canvas with one colour table, frames
+// placed on it that are cleared before the next one ("restore to
+// background"), index 0 transparent, looping for ever. Natively through
+// giflib (gif_write_giflib.cpp); on Windows through the Windows Imaging
+// Component (gif_write_wic.cpp), which on some systems cannot write frame
+// metadata: the frames are then whole-canvas pictures without timing or
+// transparency, and finish says so.
 #ifndef STICONV_GIF_WRITE_H
 #define STICONV_GIF_WRITE_H
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "file_io.h"
-
-struct GifFileType;
 
 namespace sticonv {
 
 class GifWriter {
 public:
-    GifWriter() = default;
+    GifWriter();
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -28,16 +31,13 @@ public:
     // A frame of width x height indices at (left, top), inside the canvas.
     bool add_frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height, const uint8_t* indices,
                    std::string* error);
-    // Closes the file; *gif then holds all of it.
-    bool finish(Bytes* gif, std::string* error);
+    // Closes the file; *gif then holds all of it. *warning is empty, or
+    // says what the file lacks.
+    bool finish(Bytes* gif, std::string* warning, std::string* error);
 
 private:
-    bool failed(int code, std::string* error);
-
-    GifFileType* file_ = nullptr;
-    Bytes bytes_;
-    uint16_t delay_ = 0;
-    Bytes row_;  // one frame row, as giflib takes it
+    struct State;  // the library's objects, in the implementation's file
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace sticonv

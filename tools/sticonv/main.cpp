@@ -1,7 +1,5 @@
 // sticonv: STI files to PNG pages and back (indexed, or RGB for 16-bit
 // files), on the codec alone; also animations and contact sheets to look at.
-#include <string.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <new>
@@ -11,6 +9,7 @@
 #include "batch_inputs.h"
 #include "commands.h"
 #include "options.h"
+#include "program_environment.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ int finish(bool ok, const Failure& failure, const Notes& notes = Notes()) {
 sticonv::BatchOutput batch_output(size_t files) {
     sticonv::BatchOutput out;
     out.errors = &std::cerr;
-    out.progress = files > 1 && isatty(STDERR_FILENO) == 1;
+    out.progress = files > 1 && sticonv::errors_on_terminal();
     return out;
 }
 
@@ -122,14 +121,19 @@ int run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+    sticonv::prepare_output();
+    std::vector<std::string> line = sticonv::command_line_arguments(argc, argv);
+    // split_arguments reads the line as the C runtime hands it over.
+    std::vector<char*> pointers(1, argv[0]);
+    for (std::string& argument : line) pointers.push_back(&argument[0]);
+    for (const std::string& argument : line) {
+        if (argument == "--help" || argument == "-h") {
             std::cout << kHelp;
             return sticonv::kExitOk;
         }
     }
     Arguments args;
-    const std::string wrong = sticonv::split_arguments(argc, argv, &args);
+    const std::string wrong = sticonv::split_arguments((int)pointers.size(), pointers.data(), &args);
     if (!wrong.empty()) return usage_error(wrong);
     if (args.positional.empty()) {
         std::cerr << kHelp;

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "paths.h"
+
 namespace sticonv {
 
 namespace fs = std::filesystem;
@@ -37,7 +39,7 @@ bool NewFiles::place(Failure* failure) {
 bool NewFiles::check_targets(Failure* failure) const {
     std::error_code ec;
     for (const TemporaryFile& file : files_) {
-        const fs::file_status status = fs::symlink_status(file.target(), ec);
+        const fs::file_status status = fs::symlink_status(fs_path(file.target()), ec);
         if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
             return fail(failure, kExitRefused, file.target() + ": exists and is not a file; nothing was replaced");
     }

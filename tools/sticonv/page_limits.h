@@ -17,13 +17,14 @@ const uint32_t kMaxPageSide = 65535;
 const uint64_t kMaxPagePixels = (uint64_t)1 << 28;
 
 // Null when a width x height page can be converted; else why not, as
-// "W x H pixels is ...".
-inline std::string check_page_size(uint64_t width, uint64_t height) {
+// "W x H pixels is ...". A reader with a limit of its own (the host
+// program's) gives `maxPixels`.
+inline std::string check_page_size(uint64_t width, uint64_t height, uint64_t maxPixels = kMaxPagePixels) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width > kMaxPageSide || height > kMaxPageSide) return size + " is larger than a page can be (65535 x 65535)";
     // Both at most 65535 here: the product fits.
-    if (width * height > kMaxPagePixels)
-        return size + " is more than sticonv converts in one page (" + std::to_string(kMaxPagePixels) + " pixels)";
+    if (width * height > maxPixels)
+        return size + " is more than sticonv converts in one page (" + std::to_string(maxPixels) + " pixels)";
     return std::string();
 }
 

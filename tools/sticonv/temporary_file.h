@@ -2,7 +2,8 @@
 // output only when complete. The name is fresh each time and the file is
 // created new and exclusive, so nothing planted there beforehand (a link,
 // a FIFO, another file) is followed, waited on or overwritten. Everything
-// that depends on the operating system is in temporary_file.cpp.
+// that depends on the operating system is in temporary_file_posix.cpp and
+// temporary_file_win.cpp.
 #ifndef STICONV_TEMPORARY_FILE_H
 #define STICONV_TEMPORARY_FILE_H
 
@@ -48,7 +49,7 @@ private:
 
     std::string target_;
     std::string path_;  // empty when there is no file of ours
-    int handle_ = -1;   // open while writing
+    intptr_t handle_ = -1;  // open while writing: a file descriptor, or a Windows HANDLE
 };
 
 }  // namespace sticonv

@@ -1,4 +1,4 @@
-// The size check every PNG reader makes, the split of a picture into
+// The size check of every PNG read, the split of a picture into
 // planes, and writing a whole picture through the row writer of this build
 // (png_write_*.cpp).
 #include <string.h>

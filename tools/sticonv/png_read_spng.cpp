@@ -2,6 +2,7 @@
 // every other kind as 8-bit red, green, blue and alpha.
 #include <string.h>
 
+#include "packed_indices.h"
 #include "page_limits.h"
 #include "png_io.h"
 #include "spng_context.h"
@@ -17,36 +18,17 @@ bool spng_failed(int ret, std::string* error) {
     return false;
 }
 
-bool check_header(const spng_ihdr& ihdr, std::string* error) {
+bool check_header(const spng_ihdr& ihdr, uint64_t maxPixels, std::string* error) {
     if (ihdr.bit_depth == 16) {
         *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
         return false;
     }
-    const std::string sizeError = check_page_size(ihdr.width, ihdr.height);
+    const std::string sizeError = check_page_size(ihdr.width, ihdr.height, maxPixels);
     if (!sizeError.empty()) {
         *error = "PNG of " + sizeError;
         return false;
     }
     return true;
-}
-
-// Spreads rows of 1, 2 or 4-bit indices (each row starting on a byte,
-// first pixel in the high bits) to one byte per pixel.
-void unpack_indices(Bytes* samples, uint32_t width, uint32_t height, unsigned depth) {
-    const size_t stride = ((size_t)width * depth + 7) / 8;
-    const unsigned perByte = 8 / depth;
-    const unsigned mask = (1u << depth) - 1;
-    Bytes packed;
-    packed.swap(*samples);
-    samples->resize((size_t)width * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = packed.data() + stride * y;
-        uint8_t* out = samples->data() + (size_t)width * y;
-        for (uint32_t x = 0; x < width; ++x) {
-            const unsigned shift = 8 - depth * (x % perByte + 1);
-            out[x] = (uint8_t)((row[x / perByte] >> shift) & mask);
-        }
-    }
 }
 
 // Palette and tRNS of an indexed PNG.
@@ -70,7 +52,7 @@ bool read_palette(spng_ctx* ctx, PngImage* image, std::string* error) {
 
 }  // namespace
 
-bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error) {
+bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* error, uint64_t maxPixels) {
     if (size < sizeof kSignature || memcmp(data, kSignature, sizeof kSignature) != 0) {
         *error = "not a PNG file";
         return false;
@@ -84,12 +66,15 @@ bool read_png(const uint8_t* data, size_t size, PngImage* image, std::string* er
     spng_ihdr ihdr{};
     if (ret == 0) ret = spng_get_ihdr(ctx.get(), &ihdr);
     if (ret != 0) return spng_failed(ret, error);
-    if (!check_header(ihdr, error)) return false;
+    if (!check_header(ihdr, maxPixels, error)) return false;
 
     image->width = ihdr.width;
     image->height = ihdr.height;
     image->indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+    image->colourType = ihdr.color_type;
     if (image->indexed && !read_palette(ctx.get(), image, error)) return false;
+    spng_trns trns{};
+    image->keyed = !image->indexed && spng_get_trns(ctx.get(), &trns) == 0;
 
     // Indices as stored; anything else as RGBA with its tRNS applied.
     const int format = image->indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;

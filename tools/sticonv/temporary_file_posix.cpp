@@ -60,7 +60,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 }
 
 void TemporaryFile::discard() {
-    if (handle_ >= 0) ::close(handle_);
+    if (handle_ >= 0) ::close((int)handle_);
     handle_ = -1;
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
@@ -86,7 +86,7 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
 }
 
 bool TemporaryFile::write(const uint8_t* data, size_t size, Failure* failure) {
-    if (write_all(handle_, data, size)) return true;
+    if (write_all((int)handle_, data, size)) return true;
     const int why = errno;
     discard();
     return fail(failure, kExitIo, target_ + ": cannot write: " + strerror(why));
@@ -107,7 +107,7 @@ bool TemporaryFile::copy_from(const TemporaryFile& other, Failure* failure) {
 }
 
 bool TemporaryFile::finish(Failure* failure) {
-    const int handle = handle_;
+    const int handle = (int)handle_;
     handle_ = -1;
     if (::close(handle) == 0) return true;
     const int why = errno;

@@ -60,6 +60,23 @@ bool encode_indexed_png(const uint8_t* indices, uint32_t width, uint32_t height,
     return encode_png(ihdr, &plte, &trns, indices, (size_t)width * height, png, error);
 }
 
+bool encode_png_samples(const uint8_t* samples, uint32_t width, uint32_t height, int channels, Bytes* png,
+                        std::string* error) {
+    static const uint8_t kTypes[] = {SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+                                     SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
+    if (channels < 1 || channels > 4) {
+        *error = "cannot encode PNG: " + std::to_string(channels) + " channels";
+        return false;
+    }
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = kTypes[channels - 1];
+    // Each factor below 2^32 and the host's pictures at most 30000 x 30000.
+    return encode_png(ihdr, nullptr, nullptr, samples, (size_t)channels * width * height, png, error);
+}
+
 bool encode_rgb_png(const uint8_t* rgb, uint32_t width, uint32_t height, Bytes* png, std::string* error) {
     spng_ihdr ihdr{};
     ihdr.width = width;

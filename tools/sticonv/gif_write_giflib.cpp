@@ -33,61 +33,74 @@ int put_loop(GifFileType* file) {
     return GIF_OK;
 }
 
-}  // namespace
-
-GifWriter::~GifWriter() {
-    if (file_ != nullptr) EGifCloseFile(file_, nullptr);
-}
-
-bool GifWriter::failed(int code, std::string* error) {
+bool failed(int code, std::string* error) {
     const char* text = GifErrorString(code);
     *error = std::string("cannot write GIF: ") + (text != nullptr ? text : "unknown error");
     return false;
 }
 
+}  // namespace
+
+struct GifWriter::State {
+    GifFileType* file = nullptr;
+    Bytes bytes;
+    uint16_t delay = 0;
+    Bytes row;  // one frame row, as giflib takes it
+};
+
+GifWriter::GifWriter() : state_(new State) {}
+
+GifWriter::~GifWriter() {
+    if (state_->file != nullptr) EGifCloseFile(state_->file, nullptr);
+}
+
 bool GifWriter::begin(uint16_t width, uint16_t height, const uint8_t* palette, uint16_t delayCentiseconds,
                       std::string* error) {
     int code = 0;
-    file_ = EGifOpen(&bytes_, append_bytes, &code);
-    if (file_ == nullptr) return failed(code, error);
-    delay_ = delayCentiseconds;
+    GifFileType*& file = state_->file;
+    file = EGifOpen(&state_->bytes, append_bytes, &code);
+    if (file == nullptr) return failed(code, error);
+    state_->delay = delayCentiseconds;
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     if (map == nullptr) return failed(E_GIF_ERR_NOT_ENOUGH_MEM, error);
-    EGifSetGifVersion(file_, true);
-    const bool ok = EGifPutScreenDesc(file_, width, height, 8, 0, map) != GIF_ERROR && put_loop(file_) != GIF_ERROR;
+    EGifSetGifVersion(file, true);
+    const bool ok = EGifPutScreenDesc(file, width, height, 8, 0, map) != GIF_ERROR && put_loop(file) != GIF_ERROR;
     GifFreeMapObject(map);
-    return ok || failed(file_->Error, error);
+    return ok || failed(file->Error, error);
 }
 
 bool GifWriter::add_frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height, const uint8_t* indices,
                           std::string* error) {
+    GifFileType* file = state_->file;
+    Bytes& row = state_->row;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_BACKGROUND;
     control.UserInputFlag = false;
-    control.DelayTime = delay_;
+    control.DelayTime = state_->delay;
     control.TransparentColor = 0;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(file_, GRAPHICS_EXT_FUNC_CODE, (int)length, extension) == GIF_ERROR ||
-        EGifPutImageDesc(file_, left, top, width, height, false, nullptr) == GIF_ERROR)
-        return failed(file_->Error, error);
+    if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, (int)length, extension) == GIF_ERROR ||
+        EGifPutImageDesc(file, left, top, width, height, false, nullptr) == GIF_ERROR)
+        return failed(file->Error, error);
     // giflib takes rows through a pointer it does not promise to leave alone.
-    row_.resize(width);
+    row.resize(width);
     for (uint32_t y = 0; y < height; ++y) {
-        memcpy(row_.data(), indices + (size_t)y * width, width);
-        if (EGifPutLine(file_, row_.data(), width) == GIF_ERROR) return failed(file_->Error, error);
+        memcpy(row.data(), indices + (size_t)y * width, width);
+        if (EGifPutLine(file, row.data(), width) == GIF_ERROR) return failed(file->Error, error);
     }
     return true;
 }
 
-bool GifWriter::finish(Bytes* gif, std::string* error) {
+bool GifWriter::finish(Bytes* gif, std::string* warning, std::string* error) {
     int code = 0;
-    const int closed = EGifCloseFile(file_, &code);
-    file_ = nullptr;
+    const int closed = EGifCloseFile(state_->file, &code);
+    state_->file = nullptr;
     if (closed == GIF_ERROR) return failed(code, error);
-    gif->swap(bytes_);
+    gif->swap(state_->bytes);
+    warning->clear();
     return true;
 }
 

@@ -1,0 +1,26 @@
+// Paths inside the program are UTF-8 strings. These turn them into the
+// library's paths and back without the system's narrow code page, which on
+// Windows cannot hold every name (a folder named in Chinese or Cyrillic).
+#ifndef STICONV_PATHS_H
+#define STICONV_PATHS_H
+
+#include <filesystem>
+#include <string>
+
+namespace sticonv {
+
+// Whether `c` separates the parts of a path: '/' everywhere, and '\\' too
+// on Windows, where users type it.
+#ifdef _WIN32
+inline bool is_separator(char c) { return c == '/' || c == '\\'; }
+#else
+inline bool is_separator(char c) { return c == '/'; }
+#endif
+
+inline std::filesystem::path fs_path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+inline std::string utf8_path(const std::filesystem::path& path) { return path.u8string(); }
+
+}  // namespace sticonv
+
+#endif
