@@ -28,6 +28,8 @@ done
 wineprefix="$root/build/win/wineprefix"
 "$root/cmake/wine-run.sh" "$wineprefix" wineboot --init >/dev/null 2>&1 || true
 WINEPREFIX="$wineprefix" wineserver -w || true
+# The tests may keep a wineserver for their run: it goes with them.
+trap 'WINEPREFIX="$wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 
 # One CTest run over all trees, so the summary covers everything.
 mkdir -p "$root/build/all"

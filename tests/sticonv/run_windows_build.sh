@@ -13,6 +13,7 @@ fi
 mkdir -p "$work"
 # One wineserver for the whole run, so each of the hundreds of program
 # starts takes a fraction of a second; it ends on its own 30 s after the
-# last program.
-WINEPREFIX="$prefix" wineserver -p 30
+# last program (test.sh also ends it). Its standard streams are not the
+# test's: CTest waits for every holder of those to close them.
+WINEPREFIX="$prefix" wineserver -p 30 </dev/null >/dev/null 2>&1
 STICONV_TEST_WORK="$work" STICONV_PROGRAM="'$wine_run' '$prefix' '$program'" exec "$tests" "$@"
