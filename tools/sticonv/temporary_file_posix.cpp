@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <random>
-#include <utility>
 
 namespace sticonv {
 
@@ -38,26 +37,6 @@ bool write_all(int handle, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
-
-TemporaryFile::~TemporaryFile() { discard(); }
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : target_(std::move(other.target_)), path_(std::move(other.path_)), handle_(other.handle_) {
-    other.path_.clear();
-    other.handle_ = -1;
-}
-
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        target_ = std::move(other.target_);
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        other.path_.clear();
-        other.handle_ = -1;
-    }
-    return *this;
-}
 
 void TemporaryFile::discard() {
     if (handle_ >= 0) ::close((int)handle_);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <random>
-#include <utility>
 
 #include "temporary_file.h"
 #include "windows_text.h"
@@ -41,26 +40,6 @@ bool write_all(HANDLE file, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
-
-TemporaryFile::~TemporaryFile() { discard(); }
-
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : target_(std::move(other.target_)), path_(std::move(other.path_)), handle_(other.handle_) {
-    other.path_.clear();
-    other.handle_ = -1;
-}
-
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        target_ = std::move(other.target_);
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        other.path_.clear();
-        other.handle_ = -1;
-    }
-    return *this;
-}
 
 void TemporaryFile::discard() {
     if (handle_ != -1) CloseHandle(as_handle(handle_));
