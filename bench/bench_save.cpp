@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/document_palette.h"
-#include "plugin/map_colours.h"
-#include "plugin/median_cut.h"
+#include "palette/document_palette.h"
+#include "palette/map_colours.h"
+#include "palette/median_cut.h"
 #include "sti/sti.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string.h>
 
 #include "../sti/sti.h"
-#include "document_palette.h"
+#include "../palette/document_palette.h"
 #include "handlers.h"
 #include "log.h"
-#include "map_colours.h"
-#include "median_cut.h"
+#include "../palette/map_colours.h"
+#include "../palette/median_cut.h"
 #include "platform.h"
 #include "report.h"
 #include "revert_snapshot.h"

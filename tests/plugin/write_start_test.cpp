@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/median_cut.h"
+#include "palette/median_cut.h"
 #include "plugin/revert_snapshot.h"
 #include "plugin/state.h"
 #include "plugin/write_start.h"

@@ -3,8 +3,8 @@
 // for code built for processors that have it. Hot loops are written once
 // over a Bits policy and built twice; BitCountInstruction() chooses at run
 // time.
-#ifndef PLUGIN_BIT_COUNT_H
-#define PLUGIN_BIT_COUNT_H
+#ifndef PALETTE_BIT_COUNT_H
+#define PALETTE_BIT_COUNT_H
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 // The mapping pass that turns the opaque pixels of a grayscale or RGB
 // document into palette indices, given a finished palette.
-#ifndef PLUGIN_MAP_COLOURS_H
-#define PLUGIN_MAP_COLOURS_H
+#ifndef PALETTE_MAP_COLOURS_H
+#define PALETTE_MAP_COLOURS_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // The palette of a picture whose opaque pixels hold at most 255 distinct
 // colours: exactly those colours, so that every pixel keeps its own.
-#ifndef PLUGIN_EXACT_PALETTE_H
-#define PLUGIN_EXACT_PALETTE_H
+#ifndef PALETTE_EXACT_PALETTE_H
+#define PALETTE_EXACT_PALETTE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -8,8 +8,8 @@
 // All kernels work on plain buffers: pixels as R, G, B bytes laid out as an
 // RgbLayout says, a mask of one byte per pixel (0 = transparent; null for a
 // picture without transparency), a palette of 256 x R, G, B.
-#ifndef PLUGIN_MEDIAN_CUT_H
-#define PLUGIN_MEDIAN_CUT_H
+#ifndef PALETTE_MEDIAN_CUT_H
+#define PALETTE_MEDIAN_CUT_H
 
 #include <stddef.h>
 #include <stdint.h>

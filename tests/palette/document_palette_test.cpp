@@ -10,15 +10,15 @@
 #include <random>
 #include <vector>
 
-#include "plugin/bit_count.h"
-#include "plugin/colour_counts.h"
-#include "plugin/colour_set.h"
-#include "plugin/document_palette.h"
-#include "plugin/exact_palette.h"
-#include "plugin/map_colours.h"
-#include "plugin/merge_colours.h"
-#include "plugin/nearest_search.h"
-#include "plugin/refine_palette.h"
+#include "palette/bit_count.h"
+#include "palette/colour_counts.h"
+#include "palette/colour_set.h"
+#include "palette/document_palette.h"
+#include "palette/exact_palette.h"
+#include "palette/map_colours.h"
+#include "palette/merge_colours.h"
+#include "palette/nearest_search.h"
+#include "palette/refine_palette.h"
 
 namespace {
 

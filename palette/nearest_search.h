@@ -10,8 +10,8 @@
 // distance, so a lookup stops at the first entry that cannot come closer
 // than the best found. An entry whose colour repeats a lower entry's never
 // wins and is left out.
-#ifndef PLUGIN_NEAREST_SEARCH_H
-#define PLUGIN_NEAREST_SEARCH_H
+#ifndef PALETTE_NEAREST_SEARCH_H
+#define PALETTE_NEAREST_SEARCH_H
 
 #include <stdint.h>
 

@@ -10,8 +10,8 @@
 // the whole-number colour nearest to the true mean and so no farther from
 // its colours, in sum, than where the entry was, and an entry that nobody
 // chose serves nobody until it moves.
-#ifndef PLUGIN_REFINE_PALETTE_H
-#define PLUGIN_REFINE_PALETTE_H
+#ifndef PALETTE_REFINE_PALETTE_H
+#define PALETTE_REFINE_PALETTE_H
 
 #include <stddef.h>
 #include <stdint.h>

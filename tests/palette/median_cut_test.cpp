@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "plugin/map_colours.h"
-#include "plugin/median_cut.h"
+#include "palette/map_colours.h"
+#include "palette/median_cut.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // refinement starts from merging its colours rather than from the cut,
 // when that ends below the cut's error. The picture's squared error over
 // the palette is never above the cut's.
-#ifndef PLUGIN_DOCUMENT_PALETTE_H
-#define PLUGIN_DOCUMENT_PALETTE_H
+#ifndef PALETTE_DOCUMENT_PALETTE_H
+#define PALETTE_DOCUMENT_PALETTE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // The distinct colours of a picture's opaque pixels, each with the number of
 // pixels that have it: what the palette refinement works on.
-#ifndef PLUGIN_COLOUR_COUNTS_H
-#define PLUGIN_COLOUR_COUNTS_H
+#ifndef PALETTE_COLOUR_COUNTS_H
+#define PALETTE_COLOUR_COUNTS_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -4,8 +4,8 @@
 // (Ward's rule: Wa Wb / (Wa + Wb) times the squared distance of the means,
 // W the pixel counts). Where a median cut splits a few hundred colours by
 // coarse bins, this keeps apart the colours that matter most.
-#ifndef PLUGIN_MERGE_COLOURS_H
-#define PLUGIN_MERGE_COLOURS_H
+#ifndef PALETTE_MERGE_COLOURS_H
+#define PALETTE_MERGE_COLOURS_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -6,8 +6,8 @@
 // rank then hold what the colours need (pixel counts, palette indices) in a
 // few bytes per colour the picture has, where a table of all 2^24 colours
 // would touch many more pages of memory.
-#ifndef PLUGIN_COLOUR_SET_H
-#define PLUGIN_COLOUR_SET_H
+#ifndef PALETTE_COLOUR_SET_H
+#define PALETTE_COLOUR_SET_H
 
 #include <stddef.h>
 #include <stdint.h>
