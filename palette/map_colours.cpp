@@ -114,14 +114,15 @@ STI_POPCNT_TARGET void MapKnownByInstruction(const ColourIndices& known, const u
 
 }  // namespace
 
-size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
+MappingCounts MapColours(const ColourMapping& mapping, uint8_t* indices) {
+    MappingCounts counts = {0, 0, 0};
     const ColourIndices* const known = mapping.known;
-    if (known != nullptr && mapping.revertIndices == nullptr && !mapping.entryZeroIsTransparent) {
+    if (known != nullptr && mapping.revertIndices == nullptr && !mapping.countsEntryZero) {
         if (BitCountInstruction())
             MapKnownByInstruction(*known, mapping.rgb, mapping.mask, mapping.count, mapping.layout, indices);
         else
             MapKnownWith<PortableBits>(*known, mapping.rgb, mapping.mask, mapping.count, mapping.layout, indices);
-        return 0;
+        return counts;
     }
     ColourTable table;
     BuildColourTable(&table, mapping.palette);
@@ -136,31 +137,33 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
     const uint8_t* const rgb = mapping.rgb;
     const uint8_t* const mask = mapping.mask;
     const uint8_t* const revertIndices = mapping.revertIndices;
+    const uint8_t* const present = mapping.revertPresent;
     const uint8_t* const palette = mapping.palette;
     const size_t count = mapping.count;
     const size_t step = mapping.layout.channelStep;
     const size_t pixelStep = mapping.layout.pixelStep;
-    const bool entryZeroIsTransparent = mapping.entryZeroIsTransparent;
-    size_t unchanged = 0;
+    const bool keepsIndexZero = mapping.keepsIndexZero;
+    const bool countsEntryZero = mapping.countsEntryZero;
     for (size_t i = 0; i < count; ++i) {
+        const bool hasOld = revertIndices != nullptr && (present == nullptr || present[i] != 0);
         if (mask != nullptr && mask[i] == 0) {
-            if (revertIndices != nullptr && revertIndices[i] == 0) unchanged += 1;
+            if (hasOld && revertIndices[i] == 0) counts.unchanged += 1;
             indices[i] = 0;
             continue;
         }
         const uint8_t* at = rgb + i * pixelStep;
         const uint8_t p[3] = {at[0], at[step], at[2 * step]};
-        if (revertIndices != nullptr) {
+        if (hasOld) {
             uint8_t r = revertIndices[i];
-            if ((r != 0 || entryZeroIsTransparent) && SameColour(palette + 3 * r, p)) {
+            if ((r != 0 || keepsIndexZero) && SameColour(palette + 3 * r, p)) {
                 indices[i] = r;
-                unchanged += 1;
+                counts.unchanged += 1;
                 continue;
             }
-        }
-        if (entryZeroIsTransparent && SameColour(palette, p)) {
-            indices[i] = 0;
-            continue;
+            if (r == 0) counts.madeOpaque += 1;
+            else if (countsEntryZero && SameColour(palette, p)) counts.entryZeroOpaque += 1;
+        } else if (countsEntryZero && SameColour(palette, p)) {
+            counts.entryZeroOpaque += 1;
         }
         if (known != nullptr) {
             indices[i] = known->byRank[RankOf(known->set, PackColour(p[0], p[1], p[2]))];
@@ -170,10 +173,10 @@ size_t MapColours(const ColourMapping& mapping, uint8_t* indices) {
             indices[i] = MatchColour(table, search, p);
             continue;
         }
-        uint8_t& known = memo[((size_t)p[0] << 16) | ((size_t)p[1] << 8) | p[2]];
-        if (known == 0) known = MatchColour(table, search, p);
-        indices[i] = known;
+        uint8_t& remembered = memo[((size_t)p[0] << 16) | ((size_t)p[1] << 8) | p[2]];
+        if (remembered == 0) remembered = MatchColour(table, search, p);
+        indices[i] = remembered;
     }
     free(memo);
-    return unchanged;
+    return counts;
 }

@@ -20,6 +20,11 @@ bool PlatformRead(intptr_t file, void* buffer, uint32_t want, uint32_t* got);
 // *written tells how many bytes the system took.
 bool PlatformWrite(intptr_t file, const void* buffer, uint32_t size, uint32_t* written);
 
+// The system's own words for why the last file call on this thread failed
+// (errno, GetLastError), NUL-terminated and cut to `capacity`; empty when
+// the system gives no reason. Call it right after the failing call.
+void PlatformLastErrorText(char* buffer, uint32_t capacity);
+
 // The temporary directory with its trailing separator, NUL-terminated, as
 // GetTempPathA gives it: the result is the path's length, 0 on failure, and
 // larger than `capacity` when the buffer is too small.

@@ -38,6 +38,7 @@ bool PlatformRead(intptr_t file, void* buffer, uint32_t want, uint32_t* got) {
 
 bool PlatformWrite(intptr_t file, const void* buffer, uint32_t size, uint32_t* written) {
     uint32_t total = 0;
+    errno = 0;
     while (total < size) {
         ssize_t n = write((int)file, (const char*)buffer + total, size - total);
         if (n < 0 && errno == EINTR) continue;
@@ -49,6 +50,17 @@ bool PlatformWrite(intptr_t file, const void* buffer, uint32_t size, uint32_t* w
     }
     *written = total;
     return true;
+}
+
+void PlatformLastErrorText(char* buffer, uint32_t capacity) {
+    if (capacity == 0) return;
+    buffer[0] = '\0';
+    if (errno == 0) return;
+    const char* text = strerror(errno);
+    size_t length = strlen(text);
+    if (length >= capacity) length = capacity - 1;
+    memcpy(buffer, text, length);
+    buffer[length] = '\0';
 }
 
 uint32_t PlatformTempPath(char* buffer, uint32_t capacity) {

@@ -26,9 +26,24 @@ bool PlatformRead(intptr_t file, void* buffer, uint32_t want, uint32_t* got) {
 
 bool PlatformWrite(intptr_t file, const void* buffer, uint32_t size, uint32_t* written) {
     DWORD n = 0;
+    SetLastError(0);
     BOOL ok = WriteFile(AsHandle(file), buffer, size, &n, nullptr);
     *written = n;
     return ok != FALSE;
+}
+
+void PlatformLastErrorText(char* buffer, uint32_t capacity) {
+    if (capacity == 0) return;
+    buffer[0] = '\0';
+    const DWORD code = GetLastError();
+    if (code == 0) return;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  buffer, capacity, nullptr);
+    // The system's text ends with a line break and often a full stop.
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' ||
+                          buffer[length - 1] == ' ' || buffer[length - 1] == '.'))
+        --length;
+    buffer[length < capacity ? length : capacity - 1] = '\0';
 }
 
 uint32_t PlatformTempPath(char* buffer, uint32_t capacity) { return GetTempPathA(capacity, buffer); }

@@ -172,13 +172,14 @@ bool CheckRecord(const uint8_t* record, int32_t size) {
     return (uint64_t)size >= needed;
 }
 
-// The header's size to write. A header that had the opened page's size (a
-// single-page file) follows the page to its new size; any other header
-// keeps its own.
+// The header's size to write. The header of a file of one page that had
+// that page's size follows the page to its new size; any other header
+// keeps its own (in a file of several pages it is not any one page's).
 void UnpackHeaderSize(const uint8_t* record, State& state) {
     uint32_t headerWidth = GetU32(record + offsetHeaderWidth);
     uint32_t headerHeight = GetU32(record + offsetHeaderHeight);
-    bool followsPage = headerWidth == GetU32(record + offsetWidth) && headerHeight == GetU32(record + offsetHeight);
+    bool followsPage = GetU32(record + offsetSubImageCount) == 1 && headerWidth == GetU32(record + offsetWidth) &&
+                       headerHeight == GetU32(record + offsetHeight);
     // The document's sides are at most 30000.
     state.headerWidth = followsPage ? (uint16_t)state.width : (uint16_t)headerWidth;
     state.headerHeight = followsPage ? (uint16_t)state.height : (uint16_t)headerHeight;
@@ -187,8 +188,8 @@ void UnpackHeaderSize(const uint8_t* record, State& state) {
 // Unpacks a record that passed every check. A copy that cannot be
 // allocated makes the whole load noMemory: without it the file written
 // would lose the application data, the other pages or the kept indices.
-// The page's old indices come only for a document of the opened page's
-// size: after a resize no pixel position corresponds.
+// The page's old indices come with their size: after a resize WriteStart
+// looks for where the page lies in the document.
 SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
     memcpy(state.palette, record + offsetPalette, sizeof state.palette);
     uint32_t appDataSize = GetU32(record + offsetAppDataSize);
@@ -199,13 +200,16 @@ SnapshotLoad UnpackRecord(const uint8_t* record, State& state) {
         if (state.appData == nullptr) return SnapshotLoad::noMemory;
     }
     uint32_t pixelCount = GetU32(record + offsetPixelCount);
-    bool sameSize = GetU32(record + offsetWidth) == (uint32_t)state.width &&
-                    GetU32(record + offsetHeight) == (uint32_t)state.height;
     free(state.revertIndices);
     state.revertIndices = nullptr;
-    if (sameSize) {
+    state.revertWidth = state.revertHeight = 0;
+    const uint32_t width = GetU32(record + offsetWidth), height = GetU32(record + offsetHeight);
+    // A page's sides are 16-bit; a record claiming more keeps no old indices.
+    if (pixelCount != 0 && width <= 0xFFFF && height <= 0xFFFF) {
         state.revertIndices = CopyBlock(record + fixedSize + appDataSize, pixelCount);
-        if (pixelCount != 0 && state.revertIndices == nullptr) return SnapshotLoad::noMemory;
+        if (state.revertIndices == nullptr) return SnapshotLoad::noMemory;
+        state.revertWidth = (int32_t)width;
+        state.revertHeight = (int32_t)height;
     }
     state.subImageCount = GetU32(record + offsetSubImageCount);
     state.page = (int32_t)GetU32(record + offsetPage);

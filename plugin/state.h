@@ -19,7 +19,9 @@ struct State {
     uint8_t palette[768];        // 256 x RGB; entry 0 is transparency
     uint8_t* appData;            // the file's application data (ReadStart, snapshot)
     uint32_t appDataSize;        // 0 when there is none
-    uint8_t* revertIndices;      // indices from the revert snapshot (WriteStart)
+    uint8_t* revertIndices;      // the opened page's indices, from the revert snapshot (WriteStart)
+    int32_t revertWidth;         // the opened page's size, which a resized document no longer has
+    int32_t revertHeight;
     StiSubImage* subImages;      // table with offsets re-based into subImageData
     uint32_t subImageCount;      // 0 when the file has no table
     int32_t page;                // the sub-image that is the document

@@ -2,6 +2,7 @@
 // planes row by row, turns the pixels into indices over a 256-entry palette
 // (entry 0 = transparent), encodes the file with what the revert snapshot
 // kept of the file the document came from, and writes it to the host's file.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,6 +12,8 @@
 #include "log.h"
 #include "../palette/map_colours.h"
 #include "../palette/median_cut.h"
+#include "../palette/nearest_search.h"
+#include "page_placement.h"
 #include "platform.h"
 #include "report.h"
 #include "revert_snapshot.h"
@@ -134,9 +137,65 @@ void SwapEntries(uint8_t* palette, int a, int b) {
     }
 }
 
+// The lowest entry 1..255 no opaque pixel uses, or 0 when every one is.
+int FreeEntry(const uint8_t* indices, const uint8_t* mask, size_t n) {
+    bool used[256] = {false};
+    for (size_t i = 0; i < n; ++i)
+        if (mask == nullptr || mask[i] != 0) used[indices[i]] = true;
+    for (int k = 1; k < 256; ++k)
+        if (!used[k]) return k;
+    return 0;
+}
+
+// The entry 1..255 the opaque pixels of index 0 take when no entry is
+// free: the lowest one of entry 0's colour, else the nearest.
+uint8_t StandInForEntryZero(const uint8_t* palette) {
+    for (int k = 1; k < 256; ++k)
+        if (memcmp(palette + 3 * k, palette, 3) == 0) return (uint8_t)k;
+    return (uint8_t)NearestColour(palette, palette[0], palette[1], palette[2]);
+}
+
+// Tells how many opaque pixels of a picture that says nothing about
+// transparency show entry 0's colour, those that were transparent in the
+// opened page first; silent when there are none.
+void LogMadeOpaque(size_t madeOpaque, size_t entryZeroOpaque) {
+    if (madeOpaque == 0 && entryZeroOpaque == 0) return;
+    Log("WriteStart %zu pixels that were transparent are opaque now; %zu other pixels of entry 0's colour are "
+        "opaque",
+        madeOpaque, entryZeroOpaque);
+}
+
+// An Indexed Color document without a transparent index is opaque: its
+// index-0 pixels move to a free entry that takes entry 0's colour (the two
+// entries trade places), or, with none free, to another entry of that
+// colour, else the nearest. Pixels the transparency plane (if any) holds
+// at 0 are transparent all the same.
+void MakeEntryZeroOpaque(State* state, size_t n) {
+    uint8_t* indices = state->indices;
+    const uint8_t* mask = state->mask;
+    const uint8_t* old = state->revertIndices;
+    const bool oldFits = old != nullptr && state->revertWidth == state->width && state->revertHeight == state->height;
+    size_t madeOpaque = 0, entryZeroOpaque = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (indices[i] != 0 || (mask != nullptr && mask[i] == 0)) continue;
+        if (oldFits && old[i] == 0) madeOpaque += 1;
+        else entryZeroOpaque += 1;
+    }
+    if (madeOpaque + entryZeroOpaque == 0) return;
+    const int free = FreeEntry(indices, mask, n);
+    const uint8_t to = free != 0 ? (uint8_t)free : StandInForEntryZero(state->palette);
+    if (free != 0) SwapEntries(state->palette, 0, free);
+    for (size_t i = 0; i < n; ++i)
+        if (indices[i] == 0) indices[i] = to;
+    Log("WriteStart no transparent index: index 0 is written as %u%s", (unsigned)to,
+        free != 0 ? ", a free entry that takes entry 0's colour" : "");
+    LogMadeOpaque(madeOpaque, entryZeroOpaque);
+}
+
 // The host's colour table is the palette. A transparent index k makes its
-// pixels transparent: k trades places with entry 0, colours kept. Pixels
-// the transparency plane (if any) holds at 0 take index 0 as well.
+// pixels transparent: k trades places with entry 0, colours kept; with k =
+// 0 the indices stay. Without a transparent index the document is opaque.
+// Pixels the transparency plane (if any) holds at 0 take index 0 as well.
 void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     for (int i = 0; i < 256; ++i) {
         state->palette[3 * i] = record->redLUT[i];
@@ -145,8 +204,10 @@ void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     }
     uint32_t k = (uint32_t)record->transparentIndex;  // -1 and 256.. mean none
     uint8_t* indices = state->indices;
-    // Index k becomes 0 and 0 becomes k; for k = 0 nothing moves.
-    if (k != 0 && k <= 255) {
+    if (k > 255) {
+        MakeEntryZeroOpaque(state, n);
+    } else if (k != 0) {
+        // Index k becomes 0 and 0 becomes k.
         SwapEntries(state->palette, 0, (int)k);
         for (size_t i = 0; i < n; ++i) {
             if (indices[i] == k) indices[i] = 0;
@@ -160,11 +221,77 @@ void MapIndexed(const FormatRecord* record, State* state, size_t n) {
     }
 }
 
+// What a resize did to the page's place in the file: its table offsets
+// move so that every untouched pixel stays where it was in the game.
+struct PageMove {
+    bool moved = false;
+    uint16_t x = 0, y = 0;  // the page's new offsets (signed 16-bit in the file)
+};
+
+// The old page's offsets moved by (-dx, -dy), when both stay in range.
+bool MovedOffsets(const StiSubImage& entry, const Placement& placement, PageMove* move) {
+    const int32_t x = (int32_t)(int16_t)entry.preserved1 - placement.dx;
+    const int32_t y = (int32_t)(int16_t)entry.preserved2 - placement.dy;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return false;
+    move->moved = true;
+    move->x = (uint16_t)(int16_t)x;
+    move->y = (uint16_t)(int16_t)y;
+    return true;
+}
+
+// Logs where the page was found and moves its offsets when one placement
+// alone fits best.
+void MoveFoundPage(const State* state, const Placement& placement, PageMove* move) {
+    const int32_t dx = placement.dx, dy = placement.dy;
+    if (dx == 0 && dy == 0) {
+        Log("WriteStart page found at (0, 0) in the resized document");
+    } else if (!placement.alone) {
+        Log("WriteStart page found at (%d, %d) in the resized document; its offsets stay: other placements fit as "
+            "well",
+            dx, dy);
+    } else if (state->subImages != nullptr && (uint32_t)state->page < state->subImageCount &&
+               MovedOffsets(state->subImages[state->page], placement, move)) {
+        Log("WriteStart page found at (%d, %d) in the resized document; offsets moved by (%d, %d)", dx, dy, -dx,
+            -dy);
+    } else {
+        Log("WriteStart page found at (%d, %d) in the resized document; its offsets stay: moved by (%d, %d) they "
+            "would leave -32768..32767",
+            dx, dy, -dx, -dy);
+    }
+}
+
+// The old indices laid out at the document's size, where the opened page
+// is found in a resized document; both null when it is not found (every
+// pixel is then mapped by colour). False when memory is short.
+bool PlaceResizedPage(State* state, const DocumentPixels& pixels, uint8_t** placed, uint8_t** present,
+                      PageMove* move) {
+    *placed = *present = nullptr;
+    const OldPage page = {state->revertIndices, state->revertWidth, state->revertHeight};
+    const Placement placement = FindPagePlacement(page, pixels);
+    if (!placement.found) {
+        Log("WriteStart page not found in the resized document");
+        return true;
+    }
+    const size_t n = (size_t)state->width * (size_t)state->height;
+    *placed = (uint8_t*)malloc(n);
+    *present = (uint8_t*)malloc(n);
+    if (*placed == nullptr || *present == nullptr) {
+        free(*placed);
+        free(*present);
+        *placed = *present = nullptr;
+        return false;
+    }
+    PlaceOldIndices(page, placement, state->width, state->height, *placed, *present);
+    MoveFoundPage(state, placement, move);
+    return true;
+}
+
 // Palette from the snapshot or made from the pixels (document_palette.h),
 // then the mapping pass, which writes each index over the colours it came
-// from; the block, cut down to the indices, becomes state->indices. False
-// when making the palette runs out of memory.
-bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
+// from; the block, cut down to the indices, becomes state->indices. An
+// opened page keeps its old indices where they still fit, also after a
+// canvas resize at the place the page is found. False when memory runs out.
+bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n, PageMove* move) {
     const RgbLayout layout = mode == plugInModeGrayScale ? kGreyPlane : RgbPlanes(n);
     ColourIndices known;
     memset(&known, 0, sizeof(known));
@@ -176,18 +303,29 @@ bool MapColour(State* state, bool snapshotUsed, int16_t mode, size_t n) {
     ColourMapping mapping;
     mapping.rgb = state->rgb;
     mapping.mask = state->mask;
-    mapping.revertIndices = state->revertIndices;
+    mapping.revertIndices = snapshotUsed ? state->revertIndices : nullptr;
     mapping.count = n;
     mapping.palette = state->palette;
-    // Only a document without a transparency plane (a flattened picture)
-    // says "transparent" by entry 0's colour.
-    mapping.entryZeroIsTransparent = snapshotUsed && state->mask == nullptr;
+    // A picture without a transparency plane says nothing about it.
+    mapping.keepsIndexZero = snapshotUsed && state->mask == nullptr;
     mapping.layout = layout;
     mapping.known = known.byRank != nullptr ? &known : nullptr;
-    size_t unchanged = MapColours(mapping, state->rgb);
+    mapping.countsEntryZero = snapshotUsed;
+    uint8_t *placed = nullptr, *present = nullptr;
+    if (mapping.revertIndices != nullptr &&
+        (state->revertWidth != state->width || state->revertHeight != state->height)) {
+        const DocumentPixels pixels = {state->rgb, layout, state->mask, state->width, state->height, state->palette};
+        if (!PlaceResizedPage(state, pixels, &placed, &present, move)) return false;
+        mapping.revertIndices = placed;
+        mapping.revertPresent = present;
+    }
+    MappingCounts counts = MapColours(mapping, state->rgb);
+    free(placed);
+    free(present);
     FreeColourIndices(&known);
-    Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut", unchanged,
-        n);
+    Log("WriteStart palette source=%s unchanged=%zu/%zu", snapshotUsed ? "revertInfo" : "median-cut",
+        counts.unchanged, n);
+    if (snapshotUsed) LogMadeOpaque(counts.madeOpaque, counts.entryZeroOpaque);
     // A failed shrink leaves the whole block, which serves as well.
     uint8_t* shrunk = (uint8_t*)realloc(state->rgb, n);
     state->indices = shrunk != nullptr ? shrunk : state->rgb;
@@ -224,27 +362,40 @@ bool BuildKeptPages(const State* state, bool snapshotUsed, const StiKeptSubImage
     return true;
 }
 
-// Writes the file from its start in pieces of at most 4 MiB.
-bool WriteWhole(intptr_t file, const uint8_t* bytes, uint64_t size) {
-    if (!PlatformSeekStart(file)) return false;
+// Writes the file from its start in pieces of at most 4 MiB. On a failure
+// `reason` holds the system's words for it (or is empty).
+bool WriteWhole(intptr_t file, const uint8_t* bytes, uint64_t size, char* reason, uint32_t reasonSize) {
+    reason[0] = '\0';
+    if (!PlatformSeekStart(file)) {
+        PlatformLastErrorText(reason, reasonSize);
+        return false;
+    }
     uint64_t done = 0;
     while (done < size) {
         uint64_t rest = size - done;
         uint32_t piece = rest < kWritePiece ? (uint32_t)rest : kWritePiece;
         uint32_t written = 0;
-        if (!PlatformWrite(file, bytes + done, piece, &written) || written == 0 || written > piece) return false;
+        if (!PlatformWrite(file, bytes + done, piece, &written) || written == 0 || written > piece) {
+            PlatformLastErrorText(reason, reasonSize);
+            return false;
+        }
         done += written;
     }
     return true;
 }
 
-// Writes the encoded file and logs it; reports a write failure. Releases
-// the encoded block.
+// Writes the encoded file and logs it; reports a write failure with the
+// system's reason. Releases the encoded block.
 void WriteEncoded(FormatRecord* record, uint8_t* encoded, uint64_t encodedSize, uint32_t pages, int16_t* result) {
-    bool written = WriteWhole(record->dataFork, encoded, encodedSize);
+    char reason[200];
+    bool written = WriteWhole(record->dataFork, encoded, encodedSize, reason, sizeof reason);
     Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0, pages);
     free(encoded);
-    if (!written) ReportError(record, result, dskFulErr, "cannot write the STI file");
+    if (written) return;
+    char message[256];
+    if (reason[0] != '\0') snprintf(message, sizeof message, "cannot write the STI file: %s", reason);
+    else snprintf(message, sizeof message, "cannot write the STI file");
+    ReportError(record, result, dskFulErr, message);
 }
 
 // The opened page's own stream, when it still holds the document exactly:
@@ -280,7 +431,7 @@ void KeepFileHeader(const State* state, bool snapshotUsed, uint8_t* encoded, uin
 }
 
 // Encodes the indexed file and writes it; reports its own failures.
-void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16_t* result) {
+void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, const PageMove& move, int16_t* result) {
     StiWriteInput input;
     memset(&input, 0, sizeof(input));
     input.width = (uint16_t)state->width;
@@ -300,6 +451,10 @@ void EncodeAndWrite(FormatRecord* record, State* state, bool snapshotUsed, int16
     if (snapshotUsed && state->subImages != nullptr && (uint32_t)state->page < state->subImageCount) {
         input.pagePreserved1 = state->subImages[state->page].preserved1;
         input.pagePreserved2 = state->subImages[state->page].preserved2;
+    }
+    if (move.moved) {
+        input.pagePreserved1 = move.x;
+        input.pagePreserved2 = move.y;
     }
     if (KeepPageStream(state, snapshotUsed, &input)) Log("WriteStart page unchanged: its stream is kept");
 
@@ -419,11 +574,12 @@ void DoWriteStart(FormatRecord* record, State* state, int16_t* result) {
         EncodeAndWriteRgb16(record, state, mode, n, result);
         return;
     }
+    PageMove move;
     if (mode == plugInModeIndexedColor) {
         MapIndexed(record, state, n);
-    } else if (!MapColour(state, snapshotUsed, mode, n)) {
+    } else if (!MapColour(state, snapshotUsed, mode, n, &move)) {
         *result = memFullErr;
         return;
     }
-    EncodeAndWrite(record, state, snapshotUsed, result);
+    EncodeAndWrite(record, state, snapshotUsed, move, result);
 }

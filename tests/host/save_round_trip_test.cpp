@@ -123,15 +123,15 @@ PngImage PageOnCanvas(const Parsed& in, uint32_t page, int width, int height) {
 
 // `out` is `in` with page `page` replaced by PageOnCanvas(in, page, ...):
 // every other page, the palette, the application data, the header's size
-// (unless it was the page's own) and the page's offsets kept; transparent
-// pixels stay transparent and opaque ones opaque, in their colours.
+// (unless it was a one-page file's page's own) and the page's offsets kept;
+// every old pixel keeps its index, and the new ones are transparent.
 void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t page, uint16_t width,
                            uint16_t height) {
     Parsed in(inBytes), out(outBytes);
     ASSERT_TRUE(in.ok && out.ok);
     ASSERT_EQ(out.image.subImageCount, in.image.subImageCount);
     const StiSubImage &a = in.image.subImages[page], &b = out.image.subImages[page];
-    bool headerFollows = in.image.width == a.width && in.image.height == a.height;
+    bool headerFollows = in.image.subImageCount == 1 && in.image.width == a.width && in.image.height == a.height;
     EXPECT_EQ(out.image.width, headerFollows ? width : in.image.width);
     EXPECT_EQ(out.image.height, headerFollows ? height : in.image.height);
     EXPECT_EQ(out.AppData(), in.AppData());
@@ -145,7 +145,6 @@ void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t
     }
     ASSERT_TRUE(b.width == width && b.height == height);
     Bytes before = in.Page(page), after = out.Page(page);
-    const uint8_t* palette = in.image.palette;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint8_t now = after[(size_t)y * width + x];
@@ -153,9 +152,7 @@ void ExpectResizedPageKept(const Bytes& inBytes, const Bytes& outBytes, uint32_t
                 EXPECT_EQ(now, 0) << x << "," << y;
                 continue;
             }
-            const uint8_t was = before[(size_t)y * a.width + x];
-            ASSERT_EQ(now != 0, was != 0) << x << "," << y;
-            ASSERT_EQ(0, memcmp(palette + 3 * now, palette + 3 * was, 3)) << x << "," << y;
+            ASSERT_EQ(now, before[(size_t)y * a.width + x]) << x << "," << y;
         }
     }
 }

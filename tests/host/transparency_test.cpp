@@ -2,8 +2,9 @@
 // sprite: index 0 opens transparent, a transparency value below 128 saves
 // as index 0, and an opaque pixel never does, even where entry 0's colour
 // (black) stands again at other entries used by opaque pixels, as in many
-// of the game's palettes. Only a document without a transparency plane
-// takes entry 0's colour as transparent.
+// of the game's palettes. No colour stands for transparency: a document
+// without a transparency plane keeps index 0 only where an old hole still
+// shows entry 0's colour.
 #include <string.h>
 
 #include <string>
@@ -123,9 +124,8 @@ TEST_F(TransparencyTest, SavesKeepTransparentAndOpaquePixelsApart) {
     }
 }
 
-// A larger canvas: no pixel keeps its index by position, yet every opaque
-// black pixel stays opaque (in the lowest black entry but 0) and every
-// transparent one transparent.
+// A larger canvas: the page is found at the top left, every old pixel keeps
+// its index (black kBlackB too) and the new column is transparent.
 TEST_F(TransparencyTest, AGrownPageKeepsOpaqueBlackOpaque) {
     std::string input = WriteFile("SPRITE.STI", Sprite());
     std::string error;
@@ -142,15 +142,14 @@ TEST_F(TransparencyTest, AGrownPageKeepsOpaqueBlackOpaque) {
         for (int x = 0; x < kWidth + 2; ++x) {
             const uint8_t was = x < kWidth ? kPage[(size_t)(y * kWidth + x)] : 0;
             const uint8_t now = page[(size_t)(y * (kWidth + 2) + x)];
-            const uint8_t expected = was == kBlackB ? kBlackA : was;
-            EXPECT_EQ(now, expected) << x << "," << y;
+            EXPECT_EQ(now, was) << x << "," << y;
         }
 }
 
-// A flattened document has no transparency plane: entry 0's colour is then
-// the only way to say "transparent", so every black pixel not kept by its
-// old index becomes index 0.
-TEST_F(TransparencyTest, AFlattenedDocumentTakesEntryZerosColourAsTransparent) {
+// A flattened document has no transparency plane and says nothing about
+// transparency: a former hole that still shows entry 0's colour keeps index
+// 0, and every other black pixel is opaque (the lowest black entry but 0).
+TEST_F(TransparencyTest, AFlattenedDocumentKeepsOnlyItsFormerHoles) {
     std::string input = WriteFile("SPRITE.STI", Sprite());
     std::string error;
     ASSERT_EQ(OpenStiFile(host, input, "0", &error), 0) << error;
@@ -167,9 +166,10 @@ TEST_F(TransparencyTest, AFlattenedDocumentTakesEntryZerosColourAsTransparent) {
     flat.samples[9] = 0, flat.samples[10] = 0, flat.samples[11] = 0;
     ASSERT_TRUE(ReplacePixels(flat, &host.document, &error)) << error;
     EXPECT_EQ(host.document.transparencyPlane, -1);
-    // Same size: black pixels keep their old non-zero indices; the newly
-    // black one becomes transparent.
-    EXPECT_EQ(SavedPage("flat.sti"), (Bytes{0, kBlackA, kBlackB, 0, 0, kRed, kBlackB, 0, kRed, kRed, kBlackA, 0}));
+    // Same size: black pixels keep their old indices; the newly black one
+    // takes the lowest black entry.
+    EXPECT_EQ(SavedPage("flat.sti"),
+              (Bytes{0, kBlackA, kBlackB, kBlackA, 0, kRed, kBlackB, 0, kRed, kRed, kBlackA, 0}));
 }
 
 // New pictures: with an alpha channel, transparency comes from it alone and

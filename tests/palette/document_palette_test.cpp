@@ -185,7 +185,7 @@ TEST(MapColours, KnownIndicesGiveTheSameIndicesAsTheSearch) {
     mapping.revertIndices = nullptr;
     mapping.count = picture.Count();
     mapping.palette = palette;
-    mapping.entryZeroIsTransparent = false;
+    mapping.keepsIndexZero = false;
     std::vector<uint8_t> searched(picture.Count()), looked(picture.Count());
     MapColours(mapping, searched.data());
     mapping.known = &known;

@@ -337,41 +337,55 @@ TEST(MapColours, LargePicturesMapAsPixelByPixelMatchingWould) {
         revert[i] = (uint8_t)random();
     }
     // A new picture; an opened one with its transparency plane; an opened
-    // one flattened (no plane), where entry 0's colour is transparency.
+    // one flattened (no plane), where an old index 0 is kept where the
+    // pixel still shows entry 0's colour; an opened one whose old page
+    // covers only every other pixel (a resize).
+    std::vector<uint8_t> present(count);
+    for (size_t i = 0; i < count; ++i) present[i] = (uint8_t)(i % 2);
     struct Case {
-        bool snapshot, planeKept;
+        bool snapshot, planeKept, partial;
     };
-    for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
-        const bool entryZeroIsTransparent = c.snapshot && !c.planeKept;
+    for (const Case& c : {Case{false, true, false}, Case{true, true, false}, Case{true, false, false},
+                          Case{true, false, true}}) {
+        const bool keepsIndexZero = c.snapshot && !c.planeKept;
         ColourMapping mapping{rgb.data(), c.planeKept ? mask.data() : nullptr,
-                              c.snapshot ? revert.data() : nullptr, count, palette.data(), entryZeroIsTransparent};
+                              c.snapshot ? revert.data() : nullptr, count, palette.data(), keepsIndexZero};
+        if (c.partial) mapping.revertPresent = present.data();
+        mapping.countsEntryZero = c.snapshot;
         std::vector<uint8_t> indices(count, 0xEE);
-        size_t unchanged = MapColours(mapping, indices.data());
+        MappingCounts counts = MapColours(mapping, indices.data());
         ColourTable table;
         BuildColourTable(&table, palette.data());
-        size_t expectedUnchanged = 0;
+        MappingCounts expectedCounts = {0, 0, 0};
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* p = &rgb[3 * i];
-            const bool revertUsable = c.snapshot && (revert[i] != 0 || entryZeroIsTransparent);
+            const bool hasOld = c.snapshot && (!c.partial || present[i] != 0);
+            const bool revertUsable = hasOld && (revert[i] != 0 || keepsIndexZero);
+            const bool entryZeroColour = memcmp(&palette[0], p, 3) == 0;
             int expected;
             if (c.planeKept && mask[i] == 0) {
                 expected = 0;
-                if (c.snapshot && revert[i] == 0) ++expectedUnchanged;
+                if (hasOld && revert[i] == 0) ++expectedCounts.unchanged;
             } else if (revertUsable && memcmp(&palette[3 * revert[i]], p, 3) == 0) {
                 expected = revert[i];
-                ++expectedUnchanged;
-            } else if (entryZeroIsTransparent && memcmp(&palette[0], p, 3) == 0) {
-                expected = 0;
+                ++expectedCounts.unchanged;
             } else {
+                if (hasOld && revert[i] == 0) ++expectedCounts.madeOpaque;
+                else if (c.snapshot && entryZeroColour) ++expectedCounts.entryZeroOpaque;
                 expected = FindColour(&table, p[0], p[1], p[2]);
                 if (expected < 0) expected = NearestColour(palette.data(), p[0], p[1], p[2]);
             }
             ASSERT_EQ(indices[i], expected) << "pixel " << i << " snapshot " << c.snapshot << " plane "
-                                            << c.planeKept;
+                                            << c.planeKept << " partial " << c.partial;
+            ASSERT_TRUE(indices[i] != 0 || (c.planeKept && mask[i] == 0) || (keepsIndexZero && hasOld))
+                << "an opaque pixel took index 0 at " << i;
         }
-        EXPECT_EQ(unchanged, expectedUnchanged);
+        EXPECT_EQ(counts.unchanged, expectedCounts.unchanged);
+        EXPECT_EQ(counts.madeOpaque, expectedCounts.madeOpaque);
+        EXPECT_EQ(counts.entryZeroOpaque, expectedCounts.entryZeroOpaque);
         if (c.snapshot) {
-            EXPECT_GT(unchanged, 0u);
+            EXPECT_GT(counts.unchanged, 0u);
+            EXPECT_GT(counts.entryZeroOpaque, 0u);
         }
     }
 }

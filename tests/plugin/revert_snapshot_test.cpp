@@ -314,15 +314,16 @@ TEST(RevertSnapshot, VersionThreeRecordsWithoutHeaderStillLoad) {
     EXPECT_EQ(LoadRevertSnapshot(t.record, short5.s), SnapshotLoad::absent);
 }
 
-// A document of another size (the canvas changed) still takes everything
-// but the old indices, which no longer match pixel positions. A header of
-// the opened page's size follows the document's size; any other stays.
-TEST(RevertSnapshot, ADocumentOfAnotherSizeTakesAllButTheIndices) {
+// A document of another size (the canvas changed) still takes everything,
+// the old indices with their own size (the save looks for where the page
+// lies). In a file of two pages the header keeps its size, also when it had
+// the opened page's.
+TEST(RevertSnapshot, ADocumentOfAnotherSizeTakesTheOldIndicesWithTheirSize) {
     struct Case {
         uint32_t headerWidth, headerHeight;  // in the record
         uint16_t expectedWidth, expectedHeight;
     };
-    const Case cases[] = {{5, 5, 5, 5}, {3, 2, 7, 1}, {3, 5, 3, 5}};
+    const Case cases[] = {{5, 5, 5, 5}, {3, 2, 3, 2}, {3, 5, 3, 5}};
     for (const Case& c : cases) {
         Bytes r = StoredRecord();
         put_u32(r, 800, c.headerWidth);
@@ -333,7 +334,9 @@ TEST(RevertSnapshot, ADocumentOfAnotherSizeTakesAllButTheIndices) {
         o.s.width = 7;
         o.s.height = 1;
         ASSERT_EQ(LoadRevertSnapshot(t.record, o.s), SnapshotLoad::used) << c.headerWidth;
-        EXPECT_EQ(o.s.revertIndices, nullptr);
+        ASSERT_NE(o.s.revertIndices, nullptr);
+        EXPECT_EQ(Bytes(o.s.revertIndices, o.s.revertIndices + 6), (Bytes{10, 11, 12, 13, 14, 15}));
+        EXPECT_TRUE(o.s.revertWidth == 3 && o.s.revertHeight == 2);
         EXPECT_EQ(o.s.palette[767], (uint8_t)(767 * 3));
         EXPECT_EQ(o.s.appDataSize, 2u);
         EXPECT_EQ(o.s.page, 1);

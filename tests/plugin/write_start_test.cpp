@@ -181,13 +181,15 @@ TEST(WriteStart, IndexedTransparentIndexTradesPlacesWithEntryZero) {
     struct Case {
         int32_t transparentIndex;
         Bytes indices;  // written, for the host's 0, 5, 7, 5, 7 with pixel 4 masked
-        bool swapped;
+        int swappedWith;  // the entry that trades places with entry 0, or 0
     };
+    // Without a transparent index the document is opaque: index 0 moves to
+    // the lowest free entry, 1, which takes entry 0's colour.
     const Case cases[] = {
-        {5, {5, 0, 7, 0, 0}, true},
-        {0, {0, 5, 7, 5, 0}, false},
-        {-1, {0, 5, 7, 5, 0}, false},
-        {300, {0, 5, 7, 5, 0}, false},
+        {5, {5, 0, 7, 0, 0}, 5},
+        {0, {0, 5, 7, 5, 0}, 0},
+        {-1, {1, 5, 7, 5, 0}, 1},
+        {300, {1, 5, 7, 5, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transparentIndex);
@@ -209,9 +211,9 @@ TEST(WriteStart, IndexedTransparentIndexTradesPlacesWithEntryZero) {
         Written w(ReadBytes(PathFor("indexed.sti")), 0);
         EXPECT_EQ(w.indices, c.indices);
         Bytes expected = lut;
-        if (c.swapped) {
-            memcpy(&expected[0], &lut[15], 3);
-            memcpy(&expected[15], &lut[0], 3);
+        if (c.swappedWith != 0) {
+            memcpy(&expected[0], &lut[3 * c.swappedWith], 3);
+            memcpy(&expected[3 * c.swappedWith], &lut[0], 3);
         }
         EXPECT_EQ(0, memcmp(w.image.palette, expected.data(), 768));
         EXPECT_EQ(LogText(Dir()).find("palette source"), std::string::npos);
@@ -343,10 +345,13 @@ TEST(WriteStart, AFileThatCannotBeWrittenIsReportedAsDiskFull) {
     ClearLog(Dir());
     EXPECT_EQ(SaveToHandle(t, file), errReportString);
     CloseHostFile(file);
-    EXPECT_EQ(t.Message(), "cannot write the STI file");
+    // The system's reason follows the module's words.
+    const std::string prefix = "cannot write the STI file: ";
+    EXPECT_EQ(t.Message().compare(0, prefix.size(), prefix), 0) << t.Message();
+    EXPECT_GT(t.Message().size(), prefix.size());
     std::string log = LogText(Dir());
     size_t encoded = log.find("WriteStart encoded 856 bytes, write ok=0, pages=1\r\n");
-    size_t error = log.find("ERROR -34: cannot write the STI file\r\n");
+    size_t error = log.find("ERROR -34: " + t.Message() + "\r\n");
     EXPECT_NE(encoded, std::string::npos) << log;
     EXPECT_NE(error, std::string::npos) << log;
     EXPECT_LT(encoded, error);
@@ -365,6 +370,7 @@ TEST(WriteStart, WritesAFileLargerThanOnePieceWhole) {
         for (int x = width - cut[r]; x < width; ++x) document.At(0, x, r) = 0;
     TestRecord t;
     t.Describe(document, 1, -1);
+    t.record.transparentIndex = 0;
     ASSERT_EQ(Save(t, PathFor("large.sti")), 0);
     Bytes written = ReadBytes(PathFor("large.sti"));
     ASSERT_EQ(written.size(), 5000000u);
@@ -499,9 +505,10 @@ TEST_F(SavedAfterOpen, PaintedPixelsMapExactlyOrToTheNearestEntry) {
 }
 
 // An edit of any size keeps the other pages, the application data, the
-// header's size and the page's offsets. After a resize no pixel keeps its
-// old index by position: each is mapped by its colour alone, and an opaque
-// pixel of entry 0's colour (12 repeats it) stays opaque.
+// header's size and the page's offsets. After a resize that leaves the page
+// at the top left its old pixels keep their indices (9 and 12 repeat entries
+// 4 and 0); new pixels are mapped by colour, and a picture where the page
+// is not found maps every pixel by colour.
 TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
     const uint8_t kGrey = 128;
     struct Case {
@@ -516,9 +523,9 @@ TEST_F(SavedAfterOpen, EditsOfAnySizeKeepTheRestOfTheFile) {
     const Case cases[] = {
         // Old pixels keep their colours; 9 and 12 repeat entries 4 and 0.
         {"unchanged", plugInModeRGBColor, 4, 2, true, source.page2, "revertInfo unchanged=8/8"},
-        {"larger", plugInModeRGBColor, 5, 3, true, {4, 4, 12, 0, 100, 1, 2, 3, 5, 100, 100, 100, 100, 100, 100},
-         "revertInfo unchanged=0/15"},
-        {"smaller", plugInModeRGBColor, 3, 1, true, {4, 4, 12}, "revertInfo unchanged=0/3"},
+        {"larger", plugInModeRGBColor, 5, 3, true, {9, 4, 12, 0, 100, 1, 2, 3, 5, 100, 100, 100, 100, 100, 100},
+         "revertInfo unchanged=8/15"},
+        {"smaller", plugInModeRGBColor, 3, 1, true, {9, 4, 12}, "revertInfo unchanged=3/3"},
         {"grayscale", plugInModeGrayScale, 2, 3, true, Bytes(6, g), "revertInfo unchanged=0/6"},
         {"indexed", plugInModeIndexedColor, 5, 3, true, {7, 7, 7, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, nullptr},
         {"no snapshot", plugInModeRGBColor, 5, 3, false, {}, "median-cut unchanged=0/15"},
