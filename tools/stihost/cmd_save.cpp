@@ -83,6 +83,30 @@ bool ParseEditArguments(int argc, char** argv, EditArguments* arguments) {
     return arguments->input != nullptr && arguments->output != nullptr;
 }
 
+// What the module's save said about the picture that the user should know:
+// pixels it made opaque, and where it found a resized page. Printed on
+// standard error; the save itself succeeded.
+void PrintSaveNotes(const Host& host) {
+    static const char* const kNotes[] = {"pixels that were transparent are opaque now", "no transparent index:",
+                                         "page found at", "page not found in the resized document"};
+    const std::string prefix = "WriteStart ";
+    for (const std::string& line : host.PeekLogLines()) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        for (const char* note : kNotes)
+            if (line.find(note) != std::string::npos) {
+                fprintf(stderr, "stihost: %s\n", line.c_str() + prefix.size());
+                break;
+            }
+    }
+}
+
+// The module could not write the file (a full disk, a device error): the
+// host's file, not the document, failed.
+bool IsWriteFailure(const std::string& message) {
+    static const char kWords[] = "cannot write the STI file";
+    return message.compare(0, sizeof kWords - 1, kWords) == 0;
+}
+
 }  // namespace
 
 int CommandSave(Host& host, int argc, char** argv) {
@@ -109,8 +133,9 @@ int CommandSave(Host& host, int argc, char** argv) {
     int16_t result = host.RunSave(arguments.output, &error, &failed);
     if (result != noErr) {
         fprintf(stderr, "stihost: cannot save %s: %s\n", arguments.output, error.c_str());
-        return failed == -1 ? exitHostFailure : exitRefused;
+        return failed == -1 || IsWriteFailure(error) ? exitHostFailure : exitRefused;
     }
+    PrintSaveNotes(host);
     printf("saved %s: %d x %d from %s\n", arguments.output, host.document.width, host.document.height,
            arguments.input);
     return exitOk;
@@ -139,8 +164,9 @@ int CommandEdit(Host& host, int argc, char** argv) {
     }
     if (result != noErr) {
         fprintf(stderr, "stihost: cannot edit %s into %s: %s\n", arguments.input, arguments.output, error.c_str());
-        return exitRefused;
+        return IsWriteFailure(error) ? exitHostFailure : exitRefused;
     }
+    PrintSaveNotes(host);
     printf("saved %s: %d x %d from %s\n", arguments.output, host.document.width, host.document.height,
            arguments.input);
     return exitOk;

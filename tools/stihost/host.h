@@ -124,6 +124,8 @@ public:
     void WatchLog();
     std::string LogPath() const { return logPath_; }
     std::vector<std::string> NewLogLines();
+    // The same lines, left for a later NewLogLines (the --log option).
+    std::vector<std::string> PeekLogLines() const;
     // The whole log file's bytes.
     std::string LogBytes() const;
 

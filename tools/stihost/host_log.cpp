@@ -45,22 +45,29 @@ std::string Host::LogBytes() const {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::string> Host::NewLogLines() {
-    std::string bytes = LogBytes();
+// The complete lines from `offset` on (and a last one without its CR LF);
+// *end is where they stop.
+static std::vector<std::string> LinesFrom(const std::string& bytes, uint64_t offset, uint64_t* end) {
     // A file shorter than what was seen has been emptied and started again.
-    if (bytes.size() < logOffset_) logOffset_ = 0;
+    size_t start = bytes.size() < offset ? 0 : (size_t)offset;
     std::vector<std::string> lines;
-    size_t start = (size_t)logOffset_;
     while (start < bytes.size()) {
-        size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
+        size_t stop = bytes.find("\r\n", start);
+        if (stop == std::string::npos) {
             lines.push_back(bytes.substr(start));  // a line without its CR LF
             start = bytes.size();
             break;
         }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
+        lines.push_back(bytes.substr(start, stop - start));
+        start = stop + 2;
     }
-    logOffset_ = start;
+    *end = start;
     return lines;
+}
+
+std::vector<std::string> Host::NewLogLines() { return LinesFrom(LogBytes(), logOffset_, &logOffset_); }
+
+std::vector<std::string> Host::PeekLogLines() const {
+    uint64_t end = 0;
+    return LinesFrom(LogBytes(), logOffset_, &end);
 }
