@@ -143,13 +143,21 @@ TEST_F(FullDiskTest, AFailedWriteKeepsTheEarlierFileAndSaysWhy) {
     EXPECT_EQ(Text(earlier), "earlier picture");
     EXPECT_TRUE(LeftBeside(earlier).empty());
 
-    // The save: the module meets the full disk; the earlier file stays.
+    // The save and the edit: the module meets the full disk and says the
+    // system's reason; the host answers 3, and the earlier file stays.
     ASSERT_EQ(Stihost({"open", noisy, "-o", dir + "/noisy.png"}), 0) << Text(dir + "/errors.txt");
     const std::string earlierSti = full + "/screen.sti";
-    std::ofstream(earlierSti) << "earlier file";
-    EXPECT_NE(Stihost({"save", dir + "/noisy.png", earlierSti}), 0);
-    EXPECT_EQ(Text(earlierSti), "earlier file");
-    EXPECT_TRUE(LeftBeside(earlierSti).empty());
+    const std::vector<std::vector<std::string>> saves = {{"save", dir + "/noisy.png", earlierSti},
+                                                         {"edit", noisy, earlierSti}};
+    for (const std::vector<std::string>& save : saves) {
+        SCOPED_TRACE(save[0]);
+        std::ofstream(earlierSti) << "earlier file";
+        EXPECT_EQ(Stihost(save), 3);
+        const std::string said = Text(dir + "/errors.txt");
+        EXPECT_NE(said.find("cannot write the STI file: No space left on device"), std::string::npos) << said;
+        EXPECT_EQ(Text(earlierSti), "earlier file");
+        EXPECT_TRUE(LeftBeside(earlierSti).empty());
+    }
 }
 #endif
 

@@ -13,6 +13,8 @@
 #include "module_fixture.h"
 #include "open_sequence.h"
 #include "parsed_sti.h"
+#include "png_files.h"
+#include "run_host_program.h"
 #include "sti_builder.h"
 
 using sti_test::Bytes;
@@ -217,7 +219,8 @@ TEST_F(ResizeTest, TrimsRepaintsTiesRangesAndFlattenedDocuments) {
         Bytes indices = PlacedIndices(kWidth + 2, kHeight + 2, 1, 1);
         for (int y = 0; y < kHeight + 2; ++y)
             for (int x = 0; x < kWidth + 2; ++x)
-                if (x == 0 || y == 0 || x == kWidth + 1 || y == kHeight + 1) indices[(size_t)(y * (kWidth + 2) + x)] = kBlackA;
+                if (x == 0 || y == 0 || x == kWidth + 1 || y == kHeight + 1)
+                    indices[(size_t)(y * (kWidth + 2) + x)] = kBlackA;
         SaveResized(
             Sprite(kPage, kWidth, kHeight, kOffsetX, kOffsetY), kWidth + 2, kHeight + 2, true,
             [&](int x, int y, uint8_t* rgb, uint8_t* alpha) {
@@ -227,6 +230,44 @@ TEST_F(ResizeTest, TrimsRepaintsTiesRangesAndFlattenedDocuments) {
         EXPECT_NE(host.LogBytes().find("WriteStart 0 pixels that were transparent are opaque now; 26 other pixels "
                                        "of entry 0's colour are opaque\r\n"),
                   std::string::npos);
+    }
+}
+
+// The host program says what the save did: where it found the page, and
+// how many pixels of a flattened picture it made opaque.
+TEST_F(ResizeTest, TheHostProgramTellsWhatTheSaveDid) {
+    const std::string input = WriteFile("SPRITE.STI", Sprite(kPage, kWidth, kHeight, kOffsetX, kOffsetY));
+    struct Case {
+        int channels;  // 4: transparent fill, 3: flattened on black
+        std::string said;
+    };
+    const Case cases[] = {
+        {4, "stihost: page found at (2, 1) in the resized document; offsets moved by (-2, -1)\n"},
+        {3, "stihost: 0 pixels that were transparent are opaque now; 26 other pixels of entry 0's colour are "
+            "opaque\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        PngImage png;
+        png.width = kWidth + 2;
+        png.height = kHeight + 2;
+        png.channels = c.channels;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                uint8_t rgb[3] = {0, 0, 0}, alpha = 0;
+                PaintPlaced(kPage, kWidth, kHeight, 2, 1, x, y, rgb, &alpha, nullptr);
+                png.samples.insert(png.samples.end(), rgb, rgb + 3);
+                if (c.channels == 4) png.samples.push_back(alpha);
+            }
+        std::string error;
+        ASSERT_TRUE(SavePng(dir + "/grown.png", png, &error)) << error;
+        EXPECT_EQ(RunHostProgram({"--module", STI_MODULE_PATH, "edit", input, dir + "/out.sti", "--page", "0",
+                                  "--replace", dir + "/grown.png"},
+                                 dir + "/out.txt", dir + "/errors.txt"),
+                  0);
+        std::vector<uint8_t> said = ReadBack(dir + "/errors.txt");
+        EXPECT_NE(std::string(said.begin(), said.end()).find(c.said), std::string::npos)
+            << std::string(said.begin(), said.end());
     }
 }
 
