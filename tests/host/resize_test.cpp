@@ -265,9 +265,11 @@ TEST_F(ResizeTest, TheHostProgramTellsWhatTheSaveDid) {
                                   "--replace", dir + "/grown.png"},
                                  dir + "/out.txt", dir + "/errors.txt"),
                   0);
-        std::vector<uint8_t> said = ReadBack(dir + "/errors.txt");
-        EXPECT_NE(std::string(said.begin(), said.end()).find(c.said), std::string::npos)
-            << std::string(said.begin(), said.end());
+        // Lines end in CR LF on Windows.
+        std::string said;
+        for (uint8_t byte : ReadBack(dir + "/errors.txt"))
+            if (byte != '\r') said += (char)byte;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
 }
 
