@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "module_fixture.h"
 #include "open_sequence.h"
 #include "parsed_sti.h"
@@ -111,6 +112,11 @@ protected:
     // editor shows it; elsewhere `fill` (transparent, or an opaque colour).
     void PaintPlaced(const Bytes& old, int oldWidth, int oldHeight, int dx, int dy, int x, int y, uint8_t* rgb,
                      uint8_t* alpha, const uint8_t* fill) const {
+        PaintPlacedIn(palette.data(), old, oldWidth, oldHeight, dx, dy, x, y, rgb, alpha, fill);
+    }
+
+    static void PaintPlacedIn(const uint8_t* palette, const Bytes& old, int oldWidth, int oldHeight, int dx, int dy,
+                              int x, int y, uint8_t* rgb, uint8_t* alpha, const uint8_t* fill) {
         const int ox = x - dx, oy = y - dy;
         const bool inside = ox >= 0 && oy >= 0 && ox < oldWidth && oy < oldHeight;
         if (!inside) {
@@ -121,6 +127,21 @@ protected:
         const uint8_t index = old[(size_t)(oy * oldWidth + ox)];
         memcpy(rgb, &palette[3 * index], 3);
         *alpha = index != 0 ? 255 : 0;
+    }
+
+    // The document a transparent canvas of width x height shows with the
+    // old page drawn at (dx, dy): RGBA per pixel.
+    static Bytes Canvas(const uint8_t* palette, const Bytes& old, int oldWidth, int oldHeight, int width, int height,
+                        int dx, int dy) {
+        Bytes pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t rgb[3] = {0, 0, 0}, alpha = 0;
+                PaintPlacedIn(palette, old, oldWidth, oldHeight, dx, dy, x, y, rgb, &alpha, nullptr);
+                if (alpha == 0) memset(rgb, 0, 3);  // transparent is transparent, whatever its colour
+                pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], alpha});
+            }
+        return pixels;
     }
 };
 
@@ -230,6 +251,69 @@ TEST_F(ResizeTest, TrimsRepaintsTiesRangesAndFlattenedDocuments) {
         EXPECT_NE(host.LogBytes().find("WriteStart 0 pixels that were transparent are opaque now; 26 other pixels "
                                        "of entry 0's colour are opaque\r\n"),
                   std::string::npos);
+    }
+}
+
+// Every real indexed file, its middle page grown by 1 and 2 pixels with a
+// transparent fill at every placement such a growth can give: every old
+// pixel keeps its index and lands where it was in the game. Where another
+// placement shows the very same picture (a page transparent all over) no
+// save can tell them apart: the picture is kept and the offsets stay.
+TEST_F(ResizeTest, RealPagesGrownAtEveryPlacementStayInPlace) {
+    std::vector<std::string> paths = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (paths.empty()) GTEST_SKIP() << "no corpus at " << STI_CORPUS_DIR;
+    for (const std::string& path : paths) {
+        Parsed in(ReadBack(path));
+        if (!in.ok || (in.image.flags & (STI_INDEXED | STI_ETRLE | STI_RGB)) != (STI_INDEXED | STI_ETRLE)) continue;
+        uint32_t page = in.image.subImageCount / 2;
+        while (page < in.image.subImageCount && in.image.subImages[page].width == 0) ++page;
+        if (page == in.image.subImageCount) continue;
+        const StiSubImage entry = in.image.subImages[page];
+        const Bytes old = in.Page(page);
+        const uint8_t* palette = in.image.palette;
+        for (int grow : {1, 2}) {
+            const int width = entry.width + grow, height = entry.height + grow;
+            for (int dx : AxisPositions(grow))
+                for (int dy : AxisPositions(grow)) {
+                    SCOPED_TRACE(sti_test::file_name(path) + " page " + std::to_string(page) + " at " +
+                                 std::to_string(dx) + ", " + std::to_string(dy));
+                    std::string error;
+                    ASSERT_EQ(OpenStiFile(host, path, std::to_string(page).c_str(), &error), 0) << error;
+                    const Bytes canvas = Canvas(palette, old, entry.width, entry.height, width, height, dx, dy);
+                    ASSERT_TRUE(host.document.Reset(plugInModeRGBColor, 8, 4, width, height));
+                    host.document.transparencyPlane = 3;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            for (int p = 0; p < 4; ++p)
+                                *host.document.Sample(p, y, x) = canvas[(size_t)(4 * (y * width + x) + p)];
+                    ASSERT_EQ(host.RunSave(dir + "/grown.sti", &error), 0) << error;
+                    Parsed out(ReadBack(dir + "/grown.sti"));
+                    ASSERT_TRUE(out.ok);
+                    const StiSubImage& saved = out.image.subImages[page];
+                    const int movedX = (int16_t)entry.preserved1 - (int16_t)saved.preserved1;
+                    const int movedY = (int16_t)entry.preserved2 - (int16_t)saved.preserved2;
+                    const Bytes indices = out.Page(page);
+                    if (movedX == dx && movedY == dy) {
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < width; ++x) {
+                                const int ox = x - dx, oy = y - dy;
+                                const bool inside = ox >= 0 && oy >= 0 && ox < entry.width && oy < entry.height;
+                                ASSERT_EQ(indices[(size_t)(y * width + x)],
+                                          inside ? old[(size_t)(oy * entry.width + ox)] : 0)
+                                    << x << "," << y;
+                            }
+                        continue;
+                    }
+                    // Offsets stayed: only where the page at (0, 0) shows the
+                    // same picture, and then every pixel keeps its colour.
+                    ASSERT_TRUE(movedX == 0 && movedY == 0) << movedX << "," << movedY;
+                    EXPECT_EQ(Canvas(palette, old, entry.width, entry.height, width, height, 0, 0), canvas);
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        if (canvas[4 * i + 3] == 0) ASSERT_EQ(indices[i], 0) << i;
+                        else ASSERT_EQ(memcmp(palette + 3 * indices[i], &canvas[4 * i], 3), 0) << i;
+                    }
+                }
+        }
     }
 }
 
