@@ -335,6 +335,44 @@ int16_t SaveToHandle(TestRecord& t, intptr_t file) {
     return result;
 }
 
+// An opaque Indexed Color document that uses every entry: its index-0
+// pixels take the lowest other entry of entry 0's colour, else the nearest,
+// and the log counts them.
+TEST(WriteStart, IndexedWithoutTransparentIndexOrFreeEntryStaysOpaque) {
+    struct Case {
+        const char* name;
+        int repeatAt;  // an entry that gets entry 0's colour, or 0
+    };
+    const Case cases[] = {{"colour repeated", 200}, {"nearest", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document(plugInModeIndexedColor, 256, 1, 1, 0);
+        for (int x = 0; x < 256; ++x) document.At(0, x, 0) = (uint8_t)x;
+        TestRecord t;
+        t.Describe(document, 1, -1);
+        t.record.transparentIndex = -1;
+        Bytes lut = sti_test::test_palette();
+        memcpy(&lut[0], "\x10\x20\x30", 3);
+        if (c.repeatAt != 0) memcpy(&lut[3 * c.repeatAt], &lut[0], 3);
+        for (int i = 0; i < 256; ++i) {
+            t.record.redLUT[i] = lut[3 * i];
+            t.record.greenLUT[i] = lut[3 * i + 1];
+            t.record.blueLUT[i] = lut[3 * i + 2];
+        }
+        const uint8_t expected = c.repeatAt != 0 ? (uint8_t)c.repeatAt : (uint8_t)NearestColour(lut.data(), 0x10, 0x20, 0x30);
+        ClearLog(Dir());
+        ASSERT_EQ(Save(t, PathFor("full.sti")), 0);
+        Written w(ReadBytes(PathFor("full.sti")), 0);
+        EXPECT_EQ(w.indices[0], expected);
+        for (int x = 1; x < 256; ++x) EXPECT_EQ(w.indices[(size_t)x], x);
+        EXPECT_EQ(0, memcmp(w.image.palette, lut.data(), 768));
+        EXPECT_NE(LogText(Dir()).find("WriteStart 0 pixels that were transparent are opaque now; 1 other pixels of "
+                                      "entry 0's colour are opaque\r\n"),
+                  std::string::npos)
+            << LogText(Dir());
+    }
+}
+
 TEST(WriteStart, AFileThatCannotBeWrittenIsReportedAsDiskFull) {
     ASSERT_TRUE(WriteBytes(PathFor("readonly.sti"), Bytes{1, 2, 3}));
     intptr_t file = OpenHostFile(PathFor("readonly.sti"), false);
