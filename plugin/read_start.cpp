@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "file_limit.h"
 #include "handlers.h"
 #include "joined_streams.h"
 #include "log.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// 512 MiB: the largest file held in memory at once.
-const uint64_t maxFileSize = 536870912;
 // Files are read in pieces of at most 4 MiB.
 const uint32_t readPiece = 4194304;
 // The largest page side the host is offered.
@@ -25,10 +24,11 @@ const char cannotReadMessage[] = "cannot read the STI file";
 const char sizeOutOfRangeMessage[] = "STI image size is out of range";
 const char tooLargeToKeepMessage[] = "STI file is too large to keep its other pages";
 
-// Reads the whole file behind `file` into a new C-allocator block.
+// Reads the whole file behind `file` into a new C-allocator block. A file
+// above the module's limit is left unread, with its size in *size.
 bool ReadWholeFile(intptr_t file, uint8_t** block, uint64_t* size) {
     *block = nullptr;
-    if (!PlatformFileSize(file, size) || *size == 0 || *size > maxFileSize) return false;
+    if (!PlatformFileSize(file, size) || *size == 0 || *size > kLargestOpenedFile) return false;
     if (!PlatformSeekStart(file)) return false;
     uint8_t* bytes = (uint8_t*)malloc((size_t)*size);
     if (bytes == nullptr) return false;
@@ -254,7 +254,9 @@ void DoReadStart(FormatRecord* record, State* state, int16_t* result) {
     uint8_t* block = nullptr;
     uint64_t size = 0;
     if (!ReadWholeFile(record->dataFork, &block, &size)) {
-        ReportError(record, result, formatCannotRead, cannotReadMessage);
+        char tooLarge[128];
+        if (size > kLargestOpenedFile) FileTooLargeMessage(size, false, tooLarge, sizeof tooLarge);
+        ReportError(record, result, formatCannotRead, size > kLargestOpenedFile ? tooLarge : cannotReadMessage);
         return;
     }
     StiImage image;

@@ -8,6 +8,7 @@
 
 #include "../sti/sti.h"
 #include "../palette/document_palette.h"
+#include "file_limit.h"
 #include "handlers.h"
 #include "log.h"
 #include "../palette/map_colours.h"
@@ -385,8 +386,16 @@ bool WriteWhole(intptr_t file, const uint8_t* bytes, uint64_t size, char* reason
 }
 
 // Writes the encoded file and logs it; reports a write failure with the
-// system's reason. Releases the encoded block.
+// system's reason, and writes nothing the open would refuse. Releases the
+// encoded block.
 void WriteEncoded(FormatRecord* record, uint8_t* encoded, uint64_t encodedSize, uint32_t pages, int16_t* result) {
+    if (encodedSize > kLargestOpenedFile) {
+        free(encoded);
+        char message[128];
+        FileTooLargeMessage(encodedSize, true, message, sizeof message);
+        ReportError(record, result, formatBadParameters, message);
+        return;
+    }
     char reason[200];
     bool written = WriteWhole(record->dataFork, encoded, encodedSize, reason, sizeof reason);
     Log("WriteStart encoded %zu bytes, write ok=%d, pages=%u", (size_t)encodedSize, written ? 1 : 0, pages);

@@ -288,8 +288,9 @@ TEST(ReadStart, NoErrorStringStillReportsTheResult) {
 }
 
 TEST(ReadStart, OverSizeFileIsRefusedUnread) {
-    // A sparse file of 512 MiB + 1: refused on its size, before any block
-    // is allocated or read (reading it would take seconds and 512 MiB).
+    // A sparse file of 512 MiB + 1: refused on its size, naming the limit,
+    // before any block is allocated or read (reading it would take seconds
+    // and 512 MiB).
     Opening o;
     std::string path = o.dir + "/huge.sti";
     FILE* f = fopen(NativePath(path).c_str(), "wb");
@@ -298,7 +299,7 @@ TEST(ReadStart, OverSizeFileIsRefusedUnread) {
     ASSERT_EQ(fputc('x', f), 'x');
     fclose(f);
     EXPECT_EQ(o.OpenPath(path), errReportString);
-    EXPECT_EQ(o.t.Message(), "cannot read the STI file");
+    EXPECT_EQ(o.t.Message(), "the STI file is 536,870,913 bytes; files up to 512 MiB open");
     remove(NativePath(path).c_str());
 }
 
