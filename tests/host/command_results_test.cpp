@@ -87,6 +87,7 @@ TEST_F(CommandResultsTest, PageArgumentMustNameAPageWithASize) {
     five.addPage(1, 1, Bytes(1, 3));
     const std::string fivePath = WriteFile("five.sti", five.build());
     const std::string picturePath = WriteFile("picture.sti", StiBuilder::uncompressed(2, 1, Bytes{1, 2}).build());
+    const std::string emptyPath = WriteFile("empty.sti", StiBuilder().build());
     struct Case {
         const std::string* path;
         const char* page;
@@ -105,6 +106,7 @@ TEST_F(CommandResultsTest, PageArgumentMustNameAPageWithASize) {
         {&fivePath, "two", 2, "--page needs a page number (0, 1, ...), not \"two\""},
         {&picturePath, "0", 0, ""},
         {&picturePath, "1", 1, picturePath + " has 1 page (0); there is no page 1"},
+        {&emptyPath, "0", 1, emptyPath + " has no pages; there is no page 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.path + " --page " + c.page);

@@ -41,6 +41,7 @@ bool ReadAt(FILE* file, long offset, uint8_t* bytes, size_t count) {
 }
 
 std::string PageCount(const std::string& path, uint32_t count) {
+    if (count == 0) return path + " has no pages";
     if (count == 1) return path + " has 1 page (0)";
     return path + " has " + std::to_string(count) + " pages (0 to " + std::to_string(count - 1) + ")";
 }
