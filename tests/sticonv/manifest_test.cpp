@@ -197,6 +197,38 @@ TEST(Manifest, KeyGivenTwiceIsRefusedWhereItIs) {
     }
 }
 
+// A manifest nests three levels at most (palette[7][1]); a crafted file
+// that nests deeper is refused by one scan, at a cost bound to its size
+// (these once took gigabytes in the key check).
+TEST(Manifest, DeeperNestingIsRefusedBeforeAnythingIsBuilt) {
+    const struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {std::string(200000, '[') + std::string(200000, ']'),
+         "nests objects and lists deeper than a manifest does (more than 3 levels, at byte 3)"},
+        {[] {
+             std::string t;
+             for (int i = 0; i < 100000; ++i) t += "{\"a\":";
+             return t;
+         }(),
+         "nests objects and lists deeper than a manifest does (more than 3 levels, at byte 15)"},
+        {"{\"pages\": [{\"png\": \"a[[[[.png\", \"x\": [[1]]}]}",
+         "nests objects and lists deeper than a manifest does (more than 3 levels, at byte 37)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Manifest m;
+        std::string error;
+        EXPECT_FALSE(sticonv::read_manifest(c.text, &m, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    // Brackets in strings do not count, and the deepest real shape reads.
+    Manifest m;
+    std::string error;
+    EXPECT_TRUE(sticonv::read_manifest(sticonv::write_manifest(sample_manifest()), &m, &error)) << error;
+}
+
 // A 16-bit manifest: written without a palette, its own set of header
 // bytes, one page with a PNG and no offsets.
 TEST(Manifest, SixteenBitManifestHasItsOwnRules) {

@@ -319,9 +319,41 @@ bool read_parsed(const json& root, Manifest* manifest, std::string* error) {
            check_app_data(root, manifest, error);
 }
 
+// A manifest is an object whose lists hold numbers, strings or objects
+// and lists of those: three levels. Deeper nesting is refused by one scan
+// of the text, before the parser builds anything, so that neither it nor
+// the key check spends more than the file's size on a crafted file.
+const int kDeepestManifest = 3;
+
+// The byte at which the text first nests deeper than `deepest` levels of
+// objects and lists, or npos. Brackets inside strings do not count.
+size_t too_deep_at(const std::string& text, int deepest) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > deepest) return i;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool read_manifest(const std::string& text, Manifest* manifest, std::string* error) {
+    const size_t deep = too_deep_at(text, kDeepestManifest);
+    if (deep != std::string::npos)
+        return refuse(error, "nests objects and lists deeper than a manifest does (more than " +
+                                 std::to_string(kDeepestManifest) + " levels, at byte " + std::to_string(deep) + ")");
     json root;
     DuplicateKeys duplicates;
     try {
