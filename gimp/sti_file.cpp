@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "c_block.h"
+#include "../tools/temporary_name.h"
 
 namespace gimp_sti {
 
@@ -79,7 +80,7 @@ bool write_whole_file(const char* path, const uint8_t* data, size_t size, std::s
     // exclusively, so a link, pipe or file planted beside the output is
     // never followed, waited on or overwritten), moved over the output once
     // whole: a failed write keeps the earlier file.
-    std::string temporary = std::string(path) + ".partial-XXXXXX";
+    std::string temporary = TemporaryBase(path, 15) + ".partial-XXXXXX";
     const int fd = mkstemp(&temporary[0]);
     if (fd < 0) {
         *error = system_error("Could not open", temporary.c_str(), errno) + " for writing";

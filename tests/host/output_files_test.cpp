@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module_fixture.h"
+#include "tools/temporary_name.h"
 #include "run_host_program.h"
 #include "sti_builder.h"
 
@@ -108,7 +109,42 @@ TEST_F(OutputFilesTest, NothingPlantedBesideTheOutputIsFollowedOrUsed) {
     }
 }
 
+// A temporary name adds 15 bytes to its target's; the last part of a
+// longer target is cut to fit 255 bytes, never inside a character.
+TEST(TemporaryName, CutsOnlyWhatWouldNotFitAFileName) {
+    const std::string folder = "/some/folder/";
+    const std::string fits(240, 'a'), longest(255, 'b'), accented = std::string(239, 'c') + "\xC3\xA9" + "d.sti";
+    struct Case {
+        std::string target, base;
+    };
+    const Case cases[] = {
+        {folder + "RADIO.STI", folder + "RADIO.STI"},
+        {folder + fits, folder + fits},
+        {folder + longest, folder + std::string(240, 'b')},
+        {folder + accented, folder + std::string(239, 'c')},
+        {longest, std::string(240, 'b')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TemporaryBase(c.target, 15), c.base) << c.target;
+}
+
 #ifndef _WIN32
+// A legal name of 255 bytes: every writer makes its temporary file beside
+// it under a shorter name and moves it into place.
+TEST_F(OutputFilesTest, NamesOfUpTo255BytesAreWritten) {
+    for (Writer& writer : Writers(dir)) {
+        SCOPED_TRACE(writer.name);
+        const std::string extension = std::filesystem::path(writer.output).extension().string();
+        const std::string output = dir + "/" + std::string(255 - extension.size(), 'L') + extension;
+        for (std::string& argument : writer.arguments)
+            if (argument == writer.output) argument = output;
+        EXPECT_EQ(Stihost(writer.arguments), 0) << Text(dir + "/errors.txt");
+        EXPECT_TRUE(std::filesystem::is_regular_file(output));
+        std::filesystem::remove(output);
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
 // A full disk: a 64 KiB tmpfs, where this process may mount one.
 class FullDiskTest : public OutputFilesTest {
 protected:

@@ -213,6 +213,37 @@ TEST(Writers, FollowNoLinkAndWaitOnNoFifoAtTheirOldTemporaryName) {
     }
 }
 
+// Outputs whose names take all of 255 bytes: each writer's temporary name
+// beside them is shorter, so they are written like any other.
+TEST(Writers, WriteNamesOfUpTo255Bytes) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder radio;
+    radio.addPage(3, 2, {1, 2, 3, 4, 5, 6});
+    radio.addPage(2, 2, {7, 0, 0, 8});
+    write_bytes(folder + "/RADIO.STI", radio.build());
+    ASSERT_EQ(run({"export", folder + "/RADIO.STI", folder + "/radio"}, folder).exitCode, 0);
+    const auto named = [&](const std::string& extension) {
+        return folder + "/" + std::string(255 - extension.size(), 'L') + extension;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {"import", {"import", folder + "/radio", named(".STI")}, named(".STI")},
+        {"gif", {"gif", folder + "/RADIO.STI", named(".gif")}, named(".gif")},
+        {"sheet", {"sheet", folder + "/RADIO.STI", named(".png")}, named(".png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult r = run(c.arguments, folder);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_TRUE(fs::is_regular_file(c.output));
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
 // The files a manifest names are regular files in its folder: a link
 // (even to a good file), a device or a FIFO is refused by name.
 TEST(ImportInputs, AreRegularFilesInsideTheFolder) {

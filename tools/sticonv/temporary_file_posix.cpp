@@ -1,4 +1,5 @@
 #include "temporary_file.h"
+#include "../temporary_name.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -52,7 +53,7 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
     // O_NOFOLLOW says so explicitly for a link.
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = target + "." + random_part() + ".partial";
+        const std::string path = TemporaryBase(target, 15) + "." + random_part() + ".partial";
         const int handle = ::open(path.c_str(), flags, 0666);
         if (handle >= 0) {
             path_ = path;

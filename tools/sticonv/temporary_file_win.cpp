@@ -4,6 +4,7 @@
 #include <random>
 
 #include "temporary_file.h"
+#include "../temporary_name.h"
 #include "windows_text.h"
 
 namespace sticonv {
@@ -55,7 +56,7 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
     // so nothing planted there is ever opened.
     DWORD why = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = target + "." + random_part() + ".partial";
+        const std::string path = TemporaryBase(target, 15) + "." + random_part() + ".partial";
         const HANDLE handle = CreateFileW(wide_text(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {

@@ -1,4 +1,5 @@
 #include "fresh_file.h"
+#include "../temporary_name.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -78,7 +79,7 @@ bool CreateFreshBeside(const std::string& target, FreshFile* file, std::string* 
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         // The name is whole before the file exists: nothing that allocates
         // (and may throw) runs between creating the file and returning it.
-        file->path = target + ".partial-" + RandomSuffix(source);
+        file->path = TemporaryBase(target, 15) + ".partial-" + RandomSuffix(source);
         bool taken = false;
         if (CreateNew(file->path, &file->handle, &taken)) return true;
         if (!taken) {
