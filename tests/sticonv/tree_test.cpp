@@ -137,6 +137,44 @@ TEST(Tree, ExportAndImportRebuildTheWholeTree) {
     EXPECT_EQ(read_bytes(page), exported);
 }
 
+// The batch's safety holds at every depth: a name whose stem is ".." and
+// an output that a planted link leads out of the output tree fail by name
+// (export and import), and the other files still go.
+TEST(Tree, NamesAndLinksThatLeaveTheOutputTreeFail) {
+    const std::string folder = sticonv_test::test_folder();
+    const std::string data = folder + "/Data", work = folder + "/work", rebuilt = folder + "/rebuilt";
+    write_files(data, {{"Interface/RADIO.STI", sprite(1)}, {"Anims/X/...sti", sprite(2)}, {"Anims/X/Y.STI", sprite(3)}});
+    fs::create_directories(folder + "/elsewhere");
+    // Wine shows Windows programs a POSIX link as the folder it leads to,
+    // so the Windows build meets the names alone.
+    const bool linked = !sticonv_test::testing_windows_build();
+    if (linked) {
+        fs::create_directories(work);
+        fs::create_directories(rebuilt);
+        fs::create_directory_symlink(folder + "/elsewhere", work + "/Interface");
+        fs::create_directory_symlink(folder + "/elsewhere", rebuilt + "/Anims");
+    }
+    ProgramResult r = run_sticonv({"export", "--recursive", "--force", data, work}, folder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, "sticonv: " + data + "/Anims/X/...sti: its name without the extension, \"..\", cannot name a " +
+                            "folder inside " + work + "; rename the file\n" +
+                            (linked ? "sticonv: " + work + "/Interface/RADIO: leads to " + folder +
+                                          "/elsewhere/RADIO, outside " + work +
+                                          "; remove the link or rename\nsticonv: 1 file exported, 2 failed\n"
+                                    : "sticonv: 2 files exported, 1 failed\n"));
+    EXPECT_TRUE(fs::exists(work + "/Anims/X/Y/sti.json"));
+    EXPECT_TRUE(fs::is_empty(folder + "/elsewhere"));
+    if (!linked) return;
+
+    ASSERT_EQ(run_sticonv({"export", data + "/Interface/RADIO.STI", work + "/Menus/RADIO"}, folder).exitCode, 0);
+    r = run_sticonv({"import", "--recursive", work, rebuilt}, folder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, "sticonv: " + rebuilt + "/Anims/X: leads to " + folder + "/elsewhere/X, outside " + rebuilt +
+                            "; remove the link or rename\nsticonv: 1 file imported, 1 failed\n");
+    EXPECT_EQ(read_bytes(rebuilt + "/Menus/RADIO.STI"), sprite(1));
+    EXPECT_TRUE(fs::is_empty(folder + "/elsewhere"));
+}
+
 // What each refusal is given and says; nothing is written.
 struct Refusal {
     const char* name;
@@ -193,8 +231,12 @@ TEST(Tree, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.name);
         const std::string folder = sticonv_test::test_folder();
         write_files(folder + "/data", c.data);
+        // By the native program: on Windows, folders that differ only in
+        // case could not be made.
         for (const auto& file : c.exported)
-            ASSERT_EQ(run_sticonv({"export", folder + "/data/" + file.first, folder + "/work/" + file.second}, folder)
+            ASSERT_EQ(sticonv_test::run_program(std::string("'") + STICONV_PATH + "'",
+                                                {"export", folder + "/data/" + file.first, folder + "/work/" + file.second},
+                                                folder)
                           .exitCode,
                       0);
         std::vector<std::string> arguments;
