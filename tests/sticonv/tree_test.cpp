@@ -95,7 +95,8 @@ std::set<std::string> game_tree_exports() {
     std::set<std::string> exports;
     for (const auto& file : game_tree()) {
         const fs::path path = fs::u8path(file.first);
-        if (sticonv::is_sti_name(file.first)) exports.insert((path.parent_path() / path.stem() / "sti.json").u8string());
+        if (sticonv::is_sti_name(file.first))
+            exports.insert((path.parent_path() / path.stem() / "sti.json").u8string());
     }
     return exports;
 }
@@ -143,7 +144,8 @@ TEST(Tree, ExportAndImportRebuildTheWholeTree) {
 TEST(Tree, NamesAndLinksThatLeaveTheOutputTreeFail) {
     const std::string folder = sticonv_test::test_folder();
     const std::string data = folder + "/Data", work = folder + "/work", rebuilt = folder + "/rebuilt";
-    write_files(data, {{"Interface/RADIO.STI", sprite(1)}, {"Anims/X/...sti", sprite(2)}, {"Anims/X/Y.STI", sprite(3)}});
+    write_files(data,
+                {{"Interface/RADIO.STI", sprite(1)}, {"Anims/X/...sti", sprite(2)}, {"Anims/X/Y.STI", sprite(3)}});
     fs::create_directories(folder + "/elsewhere");
     // Wine shows Windows programs a POSIX link as the folder it leads to,
     // so the Windows build meets the names alone.
@@ -178,20 +180,22 @@ TEST(Tree, NamesAndLinksThatLeaveTheOutputTreeFail) {
 // What each refusal is given and says; nothing is written.
 struct Refusal {
     const char* name;
-    FileSet data;                          // the game's folder
+    FileSet data;  // the game's folder
     // Files of `data` exported one by one, each into its folder under work/.
     std::vector<std::pair<const char*, const char*>> exported;
-    std::vector<std::string> arguments;    // DATA, WORK and OUT stand for the folders
+    std::vector<std::string> arguments;  // DATA, WORK and OUT stand for the folders
     int exitCode;
-    std::string message;                   // the same stand-ins
+    std::string message;  // the same stand-ins
 };
 
 std::string with_folders(std::string text, const std::string& folder) {
-    for (const char* name : {"DATA", "WORK", "OUT"}) {
-        std::string lower = name;
-        for (char& c : lower) c = (char)(c - 'A' + 'a');
-        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
-            text.replace(at, strlen(name), folder + "/" + lower), at += folder.size() + 1;
+    const std::pair<const char*, const char*> standIns[] = {{"DATA", "/data"}, {"WORK", "/work"}, {"OUT", "/out"}};
+    for (const auto& standIn : standIns) {
+        const std::string path = folder + standIn.second;
+        for (size_t at = text.find(standIn.first); at != std::string::npos; at = text.find(standIn.first, at)) {
+            text.replace(at, strlen(standIn.first), path);
+            at += path.size();
+        }
     }
     return text;
 }
@@ -202,8 +206,10 @@ TEST(Tree, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
          {"export", "--recursive", "DATA", "OUT"}, 2,
          "DATA/A/X.STI and DATA/a/x.sti would be exported as OUT/A/X and OUT/a/x, names that differ only in case, so "
          "one would overwrite the other on Windows; convert them in separate commands"},
-        {"a file beside a folder of its name", {{"Interface/radio.sti", sprite(1)}, {"Interface/RADIO/FOO.STI", sprite(2)}},
-         {}, {"export", "--recursive", "DATA", "OUT"}, 2,
+        {"a file beside a folder of its name",
+         {{"Interface/radio.sti", sprite(1)}, {"Interface/RADIO/FOO.STI", sprite(2)}},
+         {},
+         {"export", "--recursive", "DATA", "OUT"}, 2,
          "DATA/Interface/radio.sti and DATA/Interface/RADIO/FOO.STI would be exported as OUT/Interface/radio and "
          "OUT/Interface/RADIO/FOO, the second inside the first, where import would not look for it; convert them in "
          "separate commands"},
@@ -211,7 +217,8 @@ TEST(Tree, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
          "DATA/TOP.STI: not a folder; --recursive takes folders"},
         {"a tree without STI files", {{"Music/notes.txt", Bytes{'x'}}}, {}, {"export", "--recursive", "DATA", "OUT"}, 1,
          "DATA: no STI file in this folder or its subfolders (no name ends in .sti, in any case)"},
-        {"imported names that differ only in case", {{"Interface/RADIO.STI", sprite(1)}, {"INTERFACE/radio.sti", sprite(2)}},
+        {"imported names that differ only in case",
+         {{"Interface/RADIO.STI", sprite(1)}, {"INTERFACE/radio.sti", sprite(2)}},
          {{"Interface/RADIO.STI", "Interface/RADIO"}, {"INTERFACE/radio.sti", "INTERFACE/radio"}},
          {"import", "--recursive", "WORK", "OUT"}, 2,
          "WORK/INTERFACE/radio and WORK/Interface/RADIO would be imported as OUT/INTERFACE/radio.sti and "
@@ -233,12 +240,12 @@ TEST(Tree, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
         write_files(folder + "/data", c.data);
         // By the native program: on Windows, folders that differ only in
         // case could not be made.
-        for (const auto& file : c.exported)
-            ASSERT_EQ(sticonv_test::run_program(std::string("'") + STICONV_PATH + "'",
-                                                {"export", folder + "/data/" + file.first, folder + "/work/" + file.second},
-                                                folder)
-                          .exitCode,
-                      0);
+        const std::string native = std::string("'") + STICONV_PATH + "'";
+        for (const auto& file : c.exported) {
+            const std::vector<std::string> arguments = {"export", folder + "/data/" + file.first,
+                                                        folder + "/work/" + file.second};
+            ASSERT_EQ(sticonv_test::run_program(native, arguments, folder).exitCode, 0);
+        }
         std::vector<std::string> arguments;
         for (const std::string& a : c.arguments) arguments.push_back(with_folders(a, folder));
         const ProgramResult r = run_sticonv(arguments, folder);

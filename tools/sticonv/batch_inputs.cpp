@@ -63,6 +63,22 @@ bool expand_trees(const std::vector<std::string>& inputs,
     return true;
 }
 
+// Without --recursive a folder stands for its own files, and the STI files
+// in its subfolders are told of: a refusal when it has none of its own, a
+// note when it has.
+bool tell_of_subfolders(const std::string& dir, bool hasOwn, Notes* notes, Failure* failure) {
+    const size_t below = count_sti_files_below(dir);
+    const std::string count = std::to_string(below);
+    if (!hasOwn && below != 0)
+        return fail(failure, kExitRefused,
+                    dir + ": no STI file in this folder, but " + count + " in its subfolders (use --recursive)");
+    if (!hasOwn)
+        return fail(failure, kExitRefused, dir + ": a folder without STI files (no name ends in .sti, in any case)");
+    if (below == 1) add_note(notes, dir + ": 1 STI file in subfolders is left out (use --recursive)");
+    if (below > 1) add_note(notes, dir + ": " + count + " STI files in subfolders are left out (use --recursive)");
+    return true;
+}
+
 }  // namespace
 
 bool is_sti_name(const std::string& name) {
@@ -93,25 +109,16 @@ bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<Batc
         };
         if (!list_folder(input, wanted, &own, &ec))
             return fail(failure, kExitIo, input + ": cannot list the folder: " + ec.message());
-        const size_t below = count_sti_files_below(input);
-        if (own.empty() && below != 0)
-            return fail(failure, kExitRefused,
-                        input + ": no STI file in this folder, but " + std::to_string(below) +
-                            " in its subfolders (use --recursive)");
-        if (own.empty())
-            return fail(failure, kExitRefused, input + ": a folder without STI files (no name ends in .sti, in any case)");
-        if (below != 0)
-            add_note(notes, input + ": " + std::to_string(below) +
-                                (below == 1 ? " STI file in subfolders is left out (use --recursive)"
-                                            : " STI files in subfolders are left out (use --recursive)"));
+        if (!tell_of_subfolders(input, !own.empty(), notes, failure)) return false;
         for (const std::string& path : own) files->push_back({path, ""});
     }
     return true;
 }
 
 bool expand_sti_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* files, Failure* failure) {
-    return expand_trees(inputs, find_sti_files, "no STI file in this folder or its subfolders (no name ends in .sti, in any case)",
-                        files, failure);
+    return expand_trees(inputs, find_sti_files,
+                        "no STI file in this folder or its subfolders (no name ends in .sti, in any case)", files,
+                        failure);
 }
 
 bool holds_exports(const std::string& dir) {
