@@ -1,9 +1,11 @@
 // Many files in one command: each converted on its own, a failure reported
-// with its file and the others still done, the count at the end.
+// with its file and the others still done, the count at the end. Outputs
+// that would collide (a whole tree's included) are refused first.
 #include <filesystem>
 #include <map>
 #include <ostream>
 
+#include "batch_inputs.h"
 #include "commands.h"
 #include "folders.h"
 #include "manifest.h"
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 // before its turn (a manifest that cannot be read).
 struct Job {
     std::string input;
+    std::string place;  // the output relative to the batch's output folder
     std::string output;
     Manifest manifest;
     Failure failure;
@@ -80,13 +83,22 @@ std::string lower_case(std::string text) {
     return text;
 }
 
+// An output as compared with the others: in one case and with '/'
+// between its parts, since Windows takes names that differ only in case,
+// and either separator, as one.
+std::string compared_name(const std::string& output) {
+    std::string name = lower_case(output);
+    for (char& c : name) c = is_separator(c) ? '/' : c;
+    return name;
+}
+
 // Refuses two jobs with the same output, naming both inputs; and two whose
 // outputs differ only in case, which are one name on Windows, where one
 // would overwrite the other.
 bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const BatchOutput& out) {
     std::map<std::string, const Job*> seen;
     for (const Job& job : jobs) {
-        const auto found = seen.emplace(lower_case(job.output), &job);
+        const auto found = seen.emplace(compared_name(job.output), &job);
         if (found.second) continue;
         const Job& other = *found.first->second;
         if (other.output == job.output) {
@@ -103,16 +115,54 @@ bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const 
     return true;
 }
 
-// Refuses an output that resolves outside `dir` (a link planted there to
-// another folder), naming it.
-bool check_inside(const std::string& dir, const std::string& output, Failure* failure) {
+// Refuses a job whose output lies inside another's (a tree's RADIO.STI
+// beside its folder RADIO/): an exported folder would hold another export,
+// which import does not look for, or an imported file would have to be a
+// folder too. `why` says which.
+bool check_separate_outputs(const std::vector<Job>& jobs, const char* verb, const char* why, const BatchOutput& out) {
+    std::map<std::string, const Job*> outputs;
+    for (const Job& job : jobs) outputs.emplace(compared_name(job.output), &job);
+    for (const Job& job : jobs) {
+        const std::string name = compared_name(job.output);
+        for (size_t cut = name.rfind('/'); cut != std::string::npos && cut != 0; cut = name.rfind('/', cut - 1)) {
+            const auto outer = outputs.find(name.substr(0, cut));
+            if (outer == outputs.end()) continue;
+            const Job& other = *outer->second;
+            *out.errors << "sticonv: " << other.input << " and " << job.input << " would be " << verb << " as "
+                        << other.output << " and " << job.output << ", the second inside the first, " << why
+                        << "; convert them in separate commands\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Refuses an output that does not resolve to `place` inside `dir` (a link
+// planted there, or in a folder on the way, to another folder), naming it.
+bool check_inside(const std::string& dir, const std::string& place, const std::string& output, Failure* failure) {
     std::error_code ec;
-    const fs::path inside = fs::weakly_canonical(fs_path(dir), ec);
+    const fs::path inside = fs::weakly_canonical(fs_path(dir), ec) / fs_path(place);
     const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(fs_path(output), ec);
-    if (!ec && resolved.parent_path() == inside) return true;
+    if (!ec && resolved == inside) return true;
     return fail(failure, kExitRefused,
                 output + (ec ? ": cannot be resolved: " + ec.message()
                              : ": leads to " + utf8_path(resolved) + ", outside " + dir + "; remove the link or rename"));
+}
+
+// Whether every job's output is a folder already, so that an export
+// without --force would refuse each of them.
+bool all_outputs_exist(const std::vector<Job>& jobs) {
+    for (const Job& job : jobs)
+        if (job.failure.code != kExitOk || !is_folder(job.output)) return false;
+    return true;
+}
+
+// Makes the folder `place` inside `dir` for a file imported from a tree,
+// with those on the way, after checking that it stays inside `dir`.
+bool make_place(const std::string& dir, const std::string& place, MadeFolders* made, Failure* failure) {
+    if (place.empty()) return true;
+    const std::string folder = join_path(dir, place);
+    return check_inside(dir, place, folder, failure) && make_folders(folder, made, failure);
 }
 
 // Makes `dir` when missing; on failure reports it.
@@ -127,19 +177,29 @@ bool make_target(const std::string& dir, MadeFolders* made, const BatchOutput& o
 
 }  // namespace
 
-int export_files(const std::vector<std::string>& paths, const std::string& dir, bool force, const BatchOutput& out) {
-    std::vector<Job> jobs(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        jobs[i].input = paths[i];
-        const std::string stem = utf8_path(fs_path(last_part(paths[i])).stem());
-        jobs[i].output = join_path(dir, stem);
+int export_files(const std::vector<BatchInput>& files, const std::string& dir, bool force, const BatchOutput& out) {
+    std::vector<Job> jobs(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        Job& job = jobs[i];
+        job.input = files[i].path;
+        const std::string stem = utf8_path(fs_path(last_part(job.input)).stem());
+        job.place = join_path(files[i].place, stem);
+        job.output = join_path(dir, job.place);
         // "...sti" has the stem "..": its pages would land beside DIR.
         if (!is_plain_name(stem))
-            fail(&jobs[i].failure, kExitRefused,
-                 paths[i] + ": its name without the extension, \"" + stem +
-                     "\", cannot name a folder inside " + dir + "; rename the file");
+            fail(&job.failure, kExitRefused,
+                 job.input + ": its name without the extension, \"" + stem + "\", cannot name a folder inside " +
+                     dir + "; rename the file");
     }
-    if (!check_unique_outputs(jobs, "exported", out)) return kExitUsage;
+    if (!check_unique_outputs(jobs, "exported", out) ||
+        !check_separate_outputs(jobs, "exported", "where import would not look for it", out))
+        return kExitUsage;
+    // One line, not one per file, for an export run a second time.
+    if (!force && jobs.size() > 1 && all_outputs_exist(jobs)) {
+        *out.errors << "sticonv: " << dir << ": all " << jobs.size()
+                    << " output folders exist already (use --force to write into them)\n";
+        return kExitRefused;
+    }
     MadeFolders made;
     int code = kExitOk;
     if (!make_target(dir, &made, out, &code)) return code;
@@ -147,7 +207,7 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         reporter.start(i, job.input);
-        const bool ok = job.failure.code == kExitOk && check_inside(dir, job.output, &job.failure) &&
+        const bool ok = job.failure.code == kExitOk && check_inside(dir, job.place, job.output, &job.failure) &&
                         export_folder(job.input, job.output, force, &job.failure);
         reporter.done(ok, job.failure);
     }
@@ -155,17 +215,20 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     return reporter.finish();
 }
 
-int import_folders(const std::vector<std::string>& dirs, const std::string& outDir, const BatchOutput& out) {
+int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out) {
     std::vector<Job> jobs(dirs.size());
     for (size_t i = 0; i < dirs.size(); ++i) {
         Job& job = jobs[i];
-        job.input = dirs[i];
-        const bool loaded = load_manifest(dirs[i], &job.manifest, &job.failure);
+        job.input = dirs[i].path;
+        const bool loaded = load_manifest(job.input, &job.manifest, &job.failure);
         const std::string name = loaded && !job.manifest.fileName.empty() ? job.manifest.fileName
-                                                                          : last_part(dirs[i]) + ".sti";
-        job.output = join_path(outDir, name);
+                                                                          : last_part(job.input) + ".sti";
+        job.place = join_path(dirs[i].place, name);
+        job.output = join_path(outDir, job.place);
     }
-    if (!check_unique_outputs(jobs, "imported", out)) return kExitUsage;
+    if (!check_unique_outputs(jobs, "imported", out) ||
+        !check_separate_outputs(jobs, "imported", "which is a file", out))
+        return kExitUsage;
     MadeFolders made;
     int code = kExitOk;
     if (!make_target(outDir, &made, out, &code)) return code;
@@ -174,11 +237,12 @@ int import_folders(const std::vector<std::string>& dirs, const std::string& outD
         Job& job = jobs[i];
         reporter.start(i, job.input);
         Notes notes;
-        const bool ok = job.failure.code == kExitOk &&
+        const bool ok = job.failure.code == kExitOk && make_place(outDir, dirs[i].place, &made, &job.failure) &&
                         import_manifest(job.input, job.manifest, job.output, &job.failure, &notes);
         reporter.done(ok, job.failure, notes);
     }
-    if (reporter.converted() == 0) remove_empty_folders(made);
+    // The folders made for files that all failed go again.
+    remove_empty_folders(made);
     return reporter.finish();
 }
 

@@ -7,6 +7,7 @@
 #include "file_io.h"
 #include "manifest.h"
 #include "paths.h"
+#include "tree_walk.h"
 
 namespace sticonv {
 
@@ -47,6 +48,37 @@ std::vector<std::string> folders_with_manifest(const std::string& dir) {
     return folders;
 }
 
+// Each input replaced by what `find` finds in its tree; an input that is
+// not a folder is a usage failure, one whose tree holds nothing a refusal
+// that says `nothing`.
+bool expand_trees(const std::vector<std::string>& inputs,
+                  bool (*find)(const std::string&, std::vector<BatchInput>*, Failure*), const char* nothing,
+                  std::vector<BatchInput>* found, Failure* failure) {
+    for (const std::string& input : inputs) {
+        if (!is_folder(input)) return fail(failure, kExitUsage, input + ": not a folder; --recursive takes folders");
+        const size_t before = found->size();
+        if (!find(input, found, failure)) return false;
+        if (found->size() == before) return fail(failure, kExitRefused, input + ": " + nothing);
+    }
+    return true;
+}
+
+// Without --recursive a folder stands for its own files, and the STI files
+// in its subfolders are told of: a refusal when it has none of its own, a
+// note when it has.
+bool tell_of_subfolders(const std::string& dir, bool hasOwn, Notes* notes, Failure* failure) {
+    const size_t below = count_sti_files_below(dir);
+    const std::string count = std::to_string(below);
+    if (!hasOwn && below != 0)
+        return fail(failure, kExitRefused,
+                    dir + ": no STI file in this folder, but " + count + " in its subfolders (use --recursive)");
+    if (!hasOwn)
+        return fail(failure, kExitRefused, dir + ": a folder without STI files (no name ends in .sti, in any case)");
+    if (below == 1) add_note(notes, dir + ": 1 STI file in subfolders is left out (use --recursive)");
+    if (below > 1) add_note(notes, dir + ": " + count + " STI files in subfolders are left out (use --recursive)");
+    return true;
+}
+
 }  // namespace
 
 bool is_sti_name(const std::string& name) {
@@ -63,40 +95,50 @@ bool is_folder(const std::string& path) {
     return fs::is_directory(fs::status(fs_path(path), ec));
 }
 
-bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<std::string>* files, Failure* failure) {
+bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<BatchInput>* files, Notes* notes,
+                        Failure* failure) {
     for (const std::string& input : inputs) {
         if (!is_folder(input)) {
-            files->push_back(input);
+            files->push_back({input, ""});
             continue;
         }
-        const size_t before = files->size();
+        std::vector<std::string> own;
         std::error_code ec;
         const auto wanted = [](const std::string& path, const std::string& name) {
             return is_sti_name(name) && is_regular_file(path);
         };
-        if (!list_folder(input, wanted, files, &ec))
+        if (!list_folder(input, wanted, &own, &ec))
             return fail(failure, kExitIo, input + ": cannot list the folder: " + ec.message());
-        if (files->size() == before)
-            return fail(failure, kExitRefused, input + ": a folder without STI files (no name ends in .sti, in any case)");
+        if (!tell_of_subfolders(input, !own.empty(), notes, failure)) return false;
+        for (const std::string& path : own) files->push_back({path, ""});
     }
     return true;
+}
+
+bool expand_sti_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* files, Failure* failure) {
+    return expand_trees(inputs, find_sti_files,
+                        "no STI file in this folder or its subfolders (no name ends in .sti, in any case)", files,
+                        failure);
 }
 
 bool holds_exports(const std::string& dir) {
     return is_folder(dir) && !is_regular_file(join_path(dir, kManifestName)) && !folders_with_manifest(dir).empty();
 }
 
-std::vector<std::string> expand_export_folders(const std::vector<std::string>& inputs) {
-    std::vector<std::string> folders;
+std::vector<BatchInput> expand_export_folders(const std::vector<std::string>& inputs) {
+    std::vector<BatchInput> folders;
     for (const std::string& input : inputs) {
         if (!holds_exports(input)) {
-            folders.push_back(input);
+            folders.push_back({input, ""});
             continue;
         }
-        const std::vector<std::string> inside = folders_with_manifest(input);
-        folders.insert(folders.end(), inside.begin(), inside.end());
+        for (const std::string& inside : folders_with_manifest(input)) folders.push_back({inside, ""});
     }
     return folders;
+}
+
+bool expand_export_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* folders, Failure* failure) {
+    return expand_trees(inputs, find_exports, "no sti.json in this folder or its subfolders", folders, failure);
 }
 
 }  // namespace sticonv

@@ -42,18 +42,31 @@ struct BatchOutput {
     bool progress = false;           // "file k of n" lines, rewritten in place
 };
 
-// export A.sti B.sti ... DIR: each file into DIR/NAME/, NAME the file's
-// name without its extension; a NAME of "." or "..", or a DIR/NAME that is
-// a link out of DIR, fails that file. Two files of the same NAME are refused before
-// anything is written. A failed file does not stop the others. Returns the
-// exit code: 0, or the worst failure's.
-int export_files(const std::vector<std::string>& paths, const std::string& dir, bool force, const BatchOutput& out);
+// One input of a batch and the folder under the batch's output folder that
+// takes its output: "" for the output folder itself, "Interface" or
+// "Anims/X" ('/' between the parts) for one found that deep in a tree.
+struct BatchInput {
+    std::string path;
+    std::string place;
+};
 
-// import DIR1 DIR2 ... OUTDIR: each folder's file into OUTDIR under the
-// name its manifest records (FOLDER.sti when it records none). Two folders
-// that would write the same file are refused before anything is written.
-// Returns the exit code as export_files.
-int import_folders(const std::vector<std::string>& dirs, const std::string& outDir, const BatchOutput& out);
+// export A.sti B.sti ... DIR: each file into DIR/PLACE/NAME/, NAME the
+// file's name without its extension; a NAME of "." or "..", or an output
+// that resolves elsewhere (a link in DIR), fails that file. Two files of
+// the same output, outputs that differ only in case, and an output inside
+// another are refused before anything is written; so is, without `force`,
+// a batch of several files whose every output folder exists, in one line.
+// A failed file does not stop the others. Returns the exit code: 0, or
+// the worst failure's.
+int export_files(const std::vector<BatchInput>& files, const std::string& dir, bool force, const BatchOutput& out);
+
+// import DIR1 DIR2 ... OUTDIR: each folder's file into OUTDIR/PLACE under
+// the name its manifest records (FOLDER.sti when it records none), making
+// the PLACE folders it needs. Two folders that would write the same file,
+// or files that differ only in case or would lie inside one another, are
+// refused before anything is written. Returns the exit code as
+// export_files.
+int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out);
 
 // gif FILE.sti OUT.gif: the non-empty pages as the frames of a looping
 // animation, each at its offsets on one canvas.

@@ -35,12 +35,19 @@ const char kHelp[] =
     "                                  without its extension)\n"
     "  export FOLDER... DIR [--force]  every STI file in FOLDER (.sti or .STI), each\n"
     "                                  into DIR/NAME/\n"
+    "  export --recursive FOLDER... DIR [--force]\n"
+    "                                  every STI file anywhere below FOLDER, each into\n"
+    "                                  DIR/PLACE/NAME/ (PLACE: its folder in the tree;\n"
+    "                                  links to folders are passed over)\n"
     "  import DIR OUT.sti              build the file DIR/sti.json describes: indexed\n"
     "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
     "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
     "                                  its manifest records\n"
     "  import EXPORTS OUTDIR           every folder in EXPORTS that holds sti.json, each\n"
     "                                  file into OUTDIR under its recorded name\n"
+    "  import --recursive EXPORTS... OUTDIR\n"
+    "                                  every folder below EXPORTS that holds sti.json,\n"
+    "                                  each file into OUTDIR/PLACE/ under its name\n"
     "  gif FILE.sti OUT.gif [--delay MS] [--pages A-B]\n"
     "                                  the pages as a looping animation (100 ms a frame)\n"
     "  sheet FILE.sti OUT.png [--columns N]\n"
@@ -79,26 +86,34 @@ sticonv::BatchOutput batch_output(size_t files) {
 }
 
 // export: one file keeps the single form unless --each; a folder stands
-// for the STI files in it, each into a folder of its own under the target.
+// for the STI files in it (with --recursive, anywhere below it), each into
+// a folder of its own under the target (at its place in the tree).
 int run_export(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
     const std::string& target = args.positional.back();
-    if (inputs.size() == 1 && !args.each && !sticonv::is_folder(inputs[0]))
+    if (inputs.size() == 1 && !args.each && !args.recursive && !sticonv::is_folder(inputs[0]))
         return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
-    std::vector<std::string> files;
-    if (!sticonv::expand_sti_folders(inputs, &files, failure)) return finish(false, *failure);
+    std::vector<sticonv::BatchInput> files;
+    Notes notes;
+    const bool found = args.recursive ? sticonv::expand_sti_trees(inputs, &files, failure)
+                                      : sticonv::expand_sti_folders(inputs, &files, &notes, failure);
+    if (!found) return finish(false, *failure);
+    for (const std::string& line : notes) std::cerr << "sticonv: " << line << "\n";
     return sticonv::export_files(files, target, args.force, batch_output(files.size()));
 }
 
 // import: one folder keeps the single form unless --each; a folder without
 // a manifest of its own whose folders hold one (a batch export's output)
-// stands for them, each file into the target under its own name.
+// stands for them, each file into the target under its own name; with
+// --recursive, every exported folder below it, each file at its place.
 int run_import(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
     const std::string& target = args.positional.back();
-    if (inputs.size() == 1 && !args.each && !sticonv::holds_exports(inputs[0])) {
+    if (inputs.size() == 1 && !args.each && !args.recursive && !sticonv::holds_exports(inputs[0])) {
         Notes notes;
         return finish(sticonv::import_folder(inputs[0], target, failure, &notes), *failure, notes);
     }
-    const std::vector<std::string> folders = sticonv::expand_export_folders(inputs);
+    std::vector<sticonv::BatchInput> folders;
+    if (!args.recursive) folders = sticonv::expand_export_folders(inputs);
+    else if (!sticonv::expand_export_trees(inputs, &folders, failure)) return finish(false, *failure);
     return sticonv::import_folders(folders, target, batch_output(folders.size()));
 }
 
