@@ -155,7 +155,8 @@ int export_files(const std::vector<std::string>& paths, const std::string& dir, 
     return reporter.finish();
 }
 
-int import_folders(const std::vector<std::string>& dirs, const std::string& outDir, const BatchOutput& out) {
+int import_folders(const std::vector<std::string>& dirs, const std::string& outDir, const BatchOutput& out,
+                   const ImportOptions& options) {
     std::vector<Job> jobs(dirs.size());
     for (size_t i = 0; i < dirs.size(); ++i) {
         Job& job = jobs[i];
@@ -175,7 +176,7 @@ int import_folders(const std::vector<std::string>& dirs, const std::string& outD
         reporter.start(i, job.input);
         Notes notes;
         const bool ok = job.failure.code == kExitOk &&
-                        import_manifest(job.input, job.manifest, job.output, &job.failure, &notes);
+                        import_manifest(job.input, job.manifest, job.output, &job.failure, &notes, options);
         reporter.done(ok, job.failure, notes);
     }
     if (reporter.converted() == 0) remove_empty_folders(made);
