@@ -32,7 +32,6 @@ void OutsideColours::add(uint32_t rgb, size_t at, uint8_t alpha) {
 }
 
 void OutsideColours::map_to_nearest(const uint8_t* palette) {
-    mapped_ = true;
     if (colours_.empty()) return;
     // Each colour once, all of them opaque: the mapping's exact match finds
     // none of them (import looked), so each takes the nearest entry.

@@ -30,7 +30,6 @@ public:
     // The entry map_to_nearest gave a colour that was added.
     uint8_t index_of(uint32_t rgb) const { return table_.get()[rgb]; }
 
-    bool mapped() const { return mapped_; }
     size_t pixels() const { return pixels_; }
     size_t colours() const { return colours_.size() / 3; }
     size_t first_at() const { return firstAt_; }
@@ -47,7 +46,6 @@ private:
     std::unique_ptr<uint8_t, FreeTable> table_;
     Bytes colours_;  // each colour met, red, green, blue, in the order met
     size_t pixels_ = 0;
-    bool mapped_ = false;
     size_t firstAt_ = 0;
     uint32_t firstRgb_ = 0;
     uint8_t firstAlpha_ = 0;

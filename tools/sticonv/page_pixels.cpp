@@ -79,9 +79,8 @@ private:
     Pixel entries_[256];
 };
 
-// One pass over the pixels. While `outside` is not mapped, a colour that
-// entries 1 to 255 lack is counted there and left at 0; once it is, that
-// colour takes its nearest entry.
+// Every pixel's index, but that a colour entries 1 to 255 lack is counted
+// in `outside` and left at 0.
 void fill_indices(const PixelReader& reader, const ColourIndex& colours, uint32_t entryZero, OutsideColours* outside,
                   Bytes* indices, PixelCounts* counts) {
     for (size_t at = 0; at < indices->size(); ++at) {
@@ -94,11 +93,18 @@ void fill_indices(const PixelReader& reader, const ColourIndex& colours, uint32_
         }
         counts->entryZeroColour += p.rgb == entryZero;
         out = colours.find(p.rgb);
+        if (out == 0) outside->add(p.rgb, at, p.alpha);
+    }
+}
+
+// The pixels fill_indices left at 0 for their colour, at the entries
+// `outside` found; the others at 0 are transparent or kept at 0.
+void fill_outside(const PixelReader& reader, const OutsideColours& outside, Bytes* indices) {
+    for (size_t at = 0; at < indices->size(); ++at) {
+        uint8_t& out = (*indices)[at];
         if (out != 0) continue;
-        if (outside->mapped())
-            out = outside->index_of(p.rgb);
-        else
-            outside->add(p.rgb, at, p.alpha);
+        const Pixel p = reader.read(at);
+        if (p.kind == Pixel::kByColour) out = outside.index_of(p.rgb);
     }
 }
 
@@ -174,9 +180,7 @@ bool map_page(const PngImage& png, const uint8_t* palette, bool nearest, Bytes* 
             return false;
         }
         outside.map_to_nearest(palette);
-        // The second pass counts everything again.
-        *counts = PixelCounts();
-        fill_indices(reader, colours, entryZero, &outside, indices, counts);
+        fill_outside(reader, outside, indices);
         counts->nearestPixels = outside.pixels();
         counts->nearestColours = outside.colours();
     }
