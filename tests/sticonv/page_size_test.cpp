@@ -36,8 +36,7 @@ TEST(PageSize, AnotherSizeKeepsTheOffsetsAndTheHeaderFollowsOnlyItsOnePage) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = folder + "/ROW" + std::to_string(row++);
-        sticonv_test::fs::create_directories(dir);
+        const std::string dir = sticonv_test::row_folder(folder, row++);
         sti_test::StiBuilder b;
         b.width = c.header.width;
         b.height = c.header.height;
@@ -48,10 +47,9 @@ TEST(PageSize, AnotherSizeKeepsTheOffsetsAndTheHeaderFollowsOnlyItsOnePage) {
                      p == 0 ? (uint16_t)-25 : 0, p == 0 ? (uint16_t)-83 : 0);
         }
         const Bytes file = b.build();
-        sticonv_test::write_bytes(dir + "/FLAME.STI", file);
-        sticonv::Failure failure;
-        ASSERT_TRUE(sticonv::export_folder(dir + "/FLAME.STI", dir + "/flame", false, &failure)) << failure.message;
-        const std::string page = dir + "/flame/page-00000.png";
+        const std::string flame = sticonv_test::export_as(file, dir, "FLAME.STI", "flame");
+        ASSERT_FALSE(flame.empty());
+        const std::string page = flame + "/page-00000.png";
         const Bytes painted((size_t)c.png.width * c.png.height, 7);
         Bytes png;
         std::string error;
@@ -61,7 +59,7 @@ TEST(PageSize, AnotherSizeKeepsTheOffsetsAndTheHeaderFollowsOnlyItsOnePage) {
         sticonv_test::write_bytes(page, png);
 
         const std::string out = dir + "/FLAME-NEW.STI";
-        const sticonv_test::ProgramResult r = sticonv_test::run_sticonv({"import", dir + "/flame", out}, dir);
+        const sticonv_test::ProgramResult r = sticonv_test::run_sticonv({"import", flame, out}, dir);
         EXPECT_EQ(r.exitCode, 0);
         std::string lines;
         const Size was = c.pages[0];
@@ -71,7 +69,7 @@ TEST(PageSize, AnotherSizeKeepsTheOffsetsAndTheHeaderFollowsOnlyItsOnePage) {
                      "; its offsets are kept (x -25, y -83): change x and y in sti.json if it grew to the left or "
                      "upwards\n";
         if (c.newHeader.width != c.header.width || c.newHeader.height != c.header.height)
-            lines += "sticonv: " + dir + "/flame/sti.json: the header's size follows the page: " +
+            lines += "sticonv: " + flame + "/sti.json: the header's size follows the page: " +
                      std::to_string(c.newHeader.width) + " x " + std::to_string(c.newHeader.height) + "\n";
         EXPECT_EQ(r.errors, lines);
 

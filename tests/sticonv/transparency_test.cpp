@@ -272,15 +272,13 @@ TEST(Transparency, OnlyWhatThePngSaysWithAndWithoutNearest) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = folder + "/ROW" + std::to_string(row++);
-        sticonv_test::fs::create_directories(dir);
+        const std::string dir = sticonv_test::row_folder(folder, row++);
         sti_test::StiBuilder b;
         b.palette = c.palette;
         b.addPage((uint16_t)c.png.width, 1, Bytes(c.png.width, 1));
-        sticonv_test::write_bytes(dir + "/SPRITE.STI", b.build());
-        Failure failure;
-        ASSERT_TRUE(sticonv::export_folder(dir + "/SPRITE.STI", dir + "/sprite", false, &failure)) << failure.message;
-        const std::string page = dir + "/sprite/page-00000.png";
+        const std::string sprite = sticonv_test::export_as(b.build(), dir, "SPRITE.STI", "sprite");
+        ASSERT_FALSE(sprite.empty());
+        const std::string page = sprite + "/page-00000.png";
         sticonv_test::write_bytes(page, sticonv_test::make_png(c.png));
 
         std::string lines;
@@ -288,7 +286,7 @@ TEST(Transparency, OnlyWhatThePngSaysWithAndWithoutNearest) {
         for (bool nearest : {true, false}) {
             SCOPED_TRACE(nearest ? "--nearest" : "without --nearest");
             const std::string out = dir + (nearest ? "/NEAREST.STI" : "/PLAIN.STI");
-            std::vector<std::string> arguments = {"import", dir + "/sprite", out};
+            std::vector<std::string> arguments = {"import", sprite, out};
             if (nearest) arguments.push_back("--nearest");
             const sticonv_test::ProgramResult r = sticonv_test::run_sticonv(arguments, dir);
             if (!nearest && c.refusal != nullptr) {
