@@ -1,8 +1,8 @@
 // sticonv import's pixel mapping (map_page) on a 2048 x 2048 RGBA page,
 // 40 % transparent, in runs as sprites have them: /0 every opaque colour
-// one the palette holds; /1 the same with one pixel in a hundred of one of
-// 64 colours the palette lacks, mapped with --nearest (a second pass and
-// the palette library's search). Each iteration also times a memcpy of the
+// one the palette holds; /1 the same with one opaque pixel in a hundred of
+// a colour the palette lacks, mapped with --nearest (a second pass and the
+// palette library's search). Each iteration also times a memcpy of the
 // page's samples; "ratio" is the mapping's pixels per second over memcpy's
 // bytes per second in the same run. Times are the thread's processor time.
 #include <benchmark/benchmark.h>
@@ -66,6 +66,7 @@ void BM_ImportMapPage(benchmark::State& state) {
         copyTime += thread_seconds() - t;
         benchmark::DoNotOptimize(indices.data());
         state.counters["outside_px"] = (double)counts.nearestPixels;
+        state.counters["outside_colours"] = (double)counts.nearestColours;
     }
     const double n = (double)state.iterations();
     state.counters["ms"] = 1e3 * mapTime / n;
