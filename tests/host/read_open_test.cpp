@@ -191,7 +191,7 @@ TEST_F(ReadOpenTest, OverSizeFileIsRefused) {
     ASSERT_TRUE(host.OpenInput(path, &error)) << error;
     EXPECT_EQ(host.Call(selectorReadPrepare), noErr);
     EXPECT_EQ(host.Call(selectorReadStart), errReportString);
-    EXPECT_EQ(host.ErrorMessage(), "cannot read the STI file");
+    EXPECT_EQ(host.ErrorMessage(), "the STI file is 536,870,913 bytes; files up to 512 MiB open");
     host.CloseFile();
     remove(path.c_str());
 }

@@ -311,7 +311,7 @@ TEST(Failures, NameTheFileAndLeaveNothingBehind) {
          }),
          true, broken, sticonv::kExitRefused,
          broken + "/page-00002.png: pixel at x 1, y 0 has colour (1, 2, 3), which palette entries 1 to 255 do not "
-                  "hold"},
+                  "hold; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
         {"missing application data", breaking([&] { fs::remove(broken + "/appdata.bin"); }), true, broken,
          sticonv::kExitIo, broken + "/appdata.bin: cannot open: No such file or directory"},
     };

@@ -32,6 +32,7 @@ PngImage indexed(uint32_t width, const Bytes& palette, const Bytes& indices, con
     png.width = width;
     png.height = (uint32_t)(indices.size() / width);
     png.indexed = true;
+    png.colourType = SPNG_COLOR_TYPE_INDEXED;
     png.palette = palette;
     png.alpha = alpha;
     png.samples = indices;
@@ -42,6 +43,7 @@ PngImage rgba(uint32_t width, const std::vector<Bytes>& pixels) {
     PngImage png;
     png.width = width;
     png.height = (uint32_t)(pixels.size() / width);
+    png.colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     for (const Bytes& p : pixels) png.samples.insert(png.samples.end(), p.begin(), p.end());
     return png;
 }
@@ -74,7 +76,8 @@ TEST(PagePixels, IndicesOrExactColoursOrARefusal) {
          indexed(2, shortPal, {0, 4}, {255}),
          {},
          0,
-         "pixel at x 0, y 0 has colour (77, 77, 77), which palette entries 1 to 255 do not hold"},
+         "pixel at x 0, y 0 has colour (77, 77, 77), which palette entries 1 to 255 do not hold"
+         "; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
         {"another palette maps by colour, to the lowest index",
          indexed(4, swapped, {2, 3, 9, 4}),
          {3, 2, 4, 4},
@@ -104,35 +107,46 @@ TEST(PagePixels, IndicesOrExactColoursOrARefusal) {
          rgba(3, {colour(pal, 1), colour(pal, 2), colour(pal, 3), colour(pal, 1), colour(pal, 1), {1, 2, 3, 255}}),
          {},
          0,
-         "pixel at x 2, y 1 has colour (1, 2, 3), which palette entries 1 to 255 do not hold"},
+         "pixel at x 2, y 1 has colour (1, 2, 3), which palette entries 1 to 255 do not hold"
+         "; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
         {"a colour the palette lacks, opaque by the rule",
          rgba(2, {colour(pal, 1, 1), {1, 2, 3, 200}}),
          {},
          0,
          "pixel at x 1, y 0 has colour (1, 2, 3) with alpha 200 (opaque from 128), which palette entries 1 to 255 "
-         "do not hold"},
+         "do not hold"
+         "; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
         {"entry 0's colour is not a colour for opaque pixels",
          rgba(1, {colour(pal, 0)}),
          {},
          0,
-         "pixel at x 0, y 0 has colour (77, 77, 77), which palette entries 1 to 255 do not hold"},
+         "pixel at x 0, y 0 has colour (77, 77, 77), which palette entries 1 to 255 do not hold"
+         "; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
+        {"every pixel outside counted, the first named",
+         rgba(3, {colour(pal, 1), {1, 2, 3, 255}, {4, 5, 6, 200}, {1, 2, 3, 255}, colour(pal, 0, 0), {4, 5, 6, 255}}),
+         {},
+         0,
+         "pixel at x 1, y 0 has colour (1, 2, 3), which palette entries 1 to 255 do not hold; 4 pixels of 2 colours "
+         "are outside entries 1 to 255 (use --nearest)"},
         {"partly transparent RGBA", rgba(2, {colour(pal, 5, 254), colour(pal, 5, 1)}), {5, 0}, 2, nullptr},
         {"indexed PNG of a stranger's colour",
          indexed(1, stranger, {0}),
          {},
          0,
-         "pixel at x 0, y 0 has colour (1, 2, 3), which palette entries 1 to 255 do not hold"},
+         "pixel at x 0, y 0 has colour (1, 2, 3), which palette entries 1 to 255 do not hold"
+         "; 1 pixel of 1 colour is outside entries 1 to 255 (use --nearest)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes indices;
         std::string error;
-        size_t decided = 99;
-        const bool ok = sticonv::map_page(c.png, pal.data(), &indices, &decided, &error);
+        sticonv::PixelCounts counts;
+        counts.decided = 99;
+        const bool ok = sticonv::map_page(c.png, pal.data(), false, &indices, &counts, &error);
         if (c.error == nullptr) {
             ASSERT_TRUE(ok) << error;
             EXPECT_EQ(indices, c.indices);
-            EXPECT_EQ(decided, c.decided);
+            EXPECT_EQ(counts.decided, c.decided);
         } else {
             EXPECT_FALSE(ok);
             EXPECT_EQ(error, c.error);

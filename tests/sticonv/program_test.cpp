@@ -46,6 +46,8 @@ TEST(Program, ExitCodesAndMessages) {
          2,
          "sticonv: --columns needs a number from 1 to 65535, not \"0\" (try --help)\n"},
         {{"export", good, good, folder, "--force", "--force"}, 2, "sticonv: --force given twice (try --help)\n"},
+        {{"export", good, folder + "/near", "--nearest"}, 2, "sticonv: wrong arguments for export (try --help)\n"},
+        {{"import", "--nearest", folder, "a.sti", "--nearest"}, 2, "sticonv: --nearest given twice (try --help)\n"},
         {{"export", good, folder + "/../" + sti_test::file_name(folder) + "/good.sti", folder + "/two"},
          2,
          "sticonv: " + good + " and " + folder + "/../" + sti_test::file_name(folder) +

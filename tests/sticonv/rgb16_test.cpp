@@ -125,8 +125,9 @@ TEST(Rgb16, OlderExportImportsWithTheWritersHeader) {
 }
 
 // Any 8-bit opaque PNG: RGB, RGBA, grey, grey with alpha, indexed; alpha
-// from 128 up counts as opaque and gives the pixel's colour. The
-// picture takes the PNG's size, the header keeps the manifest's bytes;
+// from 128 up counts as opaque and gives the pixel's colour, with
+// --nearest as without. The picture takes the PNG's size, the header
+// keeps the manifest's bytes;
 // each channel is rounded to nearest, so 4 and 5 (red, blue) and 2 and 3
 // (green) fall on both sides of a step.
 TEST(Rgb16, ImportTakesAnyOpaquePng) {
@@ -193,6 +194,14 @@ TEST(Rgb16, ImportTakesAnyOpaquePng) {
         EXPECT_EQ(Bytes(back.begin() + 12, back.begin() + 16), Bytes(original.begin() + 12, original.begin() + 16));
         EXPECT_EQ(Bytes(back.begin() + 24, back.begin() + 44), Bytes(original.begin() + 24, original.begin() + 44));
         EXPECT_EQ(sti_test::get_u32(back, sti_test::STI_OFF_FLAGS), STI_RGB | 0x41u);
+        // --nearest concerns palettes only: the same file and lines.
+        sticonv::Notes nearestNotes;
+        sticonv::ImportOptions nearest;
+        nearest.nearest = true;
+        ASSERT_TRUE(sticonv::import_folder(folder + "/out", folder + "/nearest.sti", &failure, &nearestNotes, nearest))
+            << failure.message;
+        EXPECT_EQ(nearestNotes, c.notes);
+        EXPECT_EQ(read_bytes(folder + "/nearest.sti"), back);
     }
 }
 

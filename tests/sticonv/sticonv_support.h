@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "png_io.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
@@ -235,6 +236,24 @@ inline void retouch(const std::string& png) {
                                             picture.palette.data(), &edited, &error))
         << error;
     write_bytes(png, edited);
+}
+
+// A new folder for row `row` of a table of cases: FOLDER/ROWn.
+inline std::string row_folder(const std::string& folder, int row) {
+    const std::string dir = folder + "/ROW" + std::to_string(row);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Writes `file` as DIR/NAME (the game's upper-case names) and exports it
+// into DIR/OUT in process, which it returns; empty on failure.
+inline std::string export_as(const Bytes& file, const std::string& dir, const std::string& name,
+                             const std::string& out) {
+    write_bytes(dir + "/" + name, file);
+    sticonv::Failure failure;
+    const bool ok = sticonv::export_folder(dir + "/" + name, dir + "/" + out, false, &failure);
+    EXPECT_TRUE(ok) << failure.message;
+    return ok ? dir + "/" + out : std::string();
 }
 
 // Runs the program under test with `arguments`.

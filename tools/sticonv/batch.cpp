@@ -215,7 +215,8 @@ int export_files(const std::vector<BatchInput>& files, const std::string& dir, b
     return reporter.finish();
 }
 
-int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out) {
+int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out,
+                   const ImportOptions& options) {
     std::vector<Job> jobs(dirs.size());
     for (size_t i = 0; i < dirs.size(); ++i) {
         Job& job = jobs[i];
@@ -238,7 +239,7 @@ int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDi
         reporter.start(i, job.input);
         Notes notes;
         const bool ok = job.failure.code == kExitOk && make_place(outDir, dirs[i].place, &made, &job.failure) &&
-                        import_manifest(job.input, job.manifest, job.output, &job.failure, &notes);
+                        import_manifest(job.input, job.manifest, job.output, &job.failure, &notes, options);
         reporter.done(ok, job.failure, notes);
     }
     // The folders made for files that all failed go again.

@@ -27,14 +27,24 @@ bool print_info(const std::string& path, bool json, std::ostream& out, Failure* 
 // removed; a failure before the renames leaves DIR as it was.
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
+// How import maps a page's colours.
+struct ImportOptions {
+    // --nearest: a colour that palette entries 1 to 255 do not hold takes
+    // the nearest of them instead of refusing the page (indexed files).
+    bool nearest = false;
+};
+
 // import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
-// 16-bit RGB. Each PNG with partly transparent pixels adds a note of how
-// many the rule for transparency decided.
-bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure, Notes* notes = nullptr);
+// 16-bit RGB. A note tells each decision about a page the user did not
+// spell out (page_notes.h): partly transparent pixels, entry 0's colour
+// in a PNG without transparency, colours mapped to the nearest entry, a
+// page of another size, a header that follows its one page.
+bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure, Notes* notes = nullptr,
+                   const ImportOptions& options = ImportOptions());
 
 // The same from a manifest already read from DIR.
 bool import_manifest(const std::string& dir, const Manifest& manifest, const std::string& outPath, Failure* failure,
-                     Notes* notes = nullptr);
+                     Notes* notes = nullptr, const ImportOptions& options = ImportOptions());
 
 // How a batch reports: failures, progress and the count at the end.
 struct BatchOutput {
@@ -66,7 +76,8 @@ int export_files(const std::vector<BatchInput>& files, const std::string& dir, b
 // or files that differ only in case or would lie inside one another, are
 // refused before anything is written. Returns the exit code as
 // export_files.
-int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out);
+int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDir, const BatchOutput& out,
+                   const ImportOptions& options = ImportOptions());
 
 // gif FILE.sti OUT.gif: the non-empty pages as the frames of a looping
 // animation, each at its offsets on one canvas.

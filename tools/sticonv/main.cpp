@@ -39,13 +39,15 @@ const char kHelp[] =
     "                                  every STI file anywhere below FOLDER, each into\n"
     "                                  DIR/PLACE/NAME/ (PLACE: its folder in the tree;\n"
     "                                  links to folders are passed over)\n"
-    "  import DIR OUT.sti              build the file DIR/sti.json describes: indexed\n"
+    "  import DIR OUT.sti [--nearest]  build the file DIR/sti.json describes: indexed\n"
     "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
-    "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
+    "  import DIR... OUTDIR [--each] [--nearest]\n"
+    "                                  each folder's file into OUTDIR, under the name\n"
     "                                  its manifest records\n"
-    "  import EXPORTS OUTDIR           every folder in EXPORTS that holds sti.json, each\n"
+    "  import EXPORTS OUTDIR [--nearest]\n"
+    "                                  every folder in EXPORTS that holds sti.json, each\n"
     "                                  file into OUTDIR under its recorded name\n"
-    "  import --recursive EXPORTS... OUTDIR\n"
+    "  import --recursive EXPORTS... OUTDIR [--nearest]\n"
     "                                  every folder below EXPORTS that holds sti.json,\n"
     "                                  each file into OUTDIR/PLACE/ under its name\n"
     "  gif FILE.sti OUT.gif [--delay MS] [--pages A-B]\n"
@@ -56,8 +58,10 @@ const char kHelp[] =
     "--force with export replaces an earlier export: the files its manifest\n"
     "listed that the new one does not are removed. A failed file in a batch\n"
     "does not stop the others. On import a pixel of alpha below 128 is\n"
-    "transparent (index 0), from 128 opaque; a line counts the partly\n"
-    "transparent pixels so decided.\n"
+    "transparent (index 0), from 128 opaque; a PNG without alpha or tRNS is\n"
+    "opaque (but for index 0 of a page in the file's own palette). A colour\n"
+    "that palette entries 1 to 255 do not hold is refused, or with --nearest\n"
+    "takes the nearest of them. A line tells each such decision.\n"
     "\n"
     "Exit codes: 0 success, 1 refused input, 2 bad command line,\n"
     "3 a file could not be read or written (in a batch: the worst failure's).\n";
@@ -109,12 +113,12 @@ int run_import(const std::vector<std::string>& inputs, const Arguments& args, Fa
     const std::string& target = args.positional.back();
     if (inputs.size() == 1 && !args.each && !args.recursive && !sticonv::holds_exports(inputs[0])) {
         Notes notes;
-        return finish(sticonv::import_folder(inputs[0], target, failure, &notes), *failure, notes);
+        return finish(sticonv::import_folder(inputs[0], target, failure, &notes, args.import), *failure, notes);
     }
     std::vector<sticonv::BatchInput> folders;
     if (!args.recursive) folders = sticonv::expand_export_folders(inputs);
     else if (!sticonv::expand_export_trees(inputs, &folders, failure)) return finish(false, *failure);
-    return sticonv::import_folders(folders, target, batch_output(folders.size()));
+    return sticonv::import_folders(folders, target, batch_output(folders.size()), args.import);
 }
 
 // Runs the command; returns the exit code.

@@ -18,6 +18,7 @@ struct Arguments {
     bool force = false;
     bool each = false;
     bool recursive = false;  // export and import: whole trees of folders
+    ImportOptions import;
     GifOptions gif;
     uint32_t columns = 0;  // 0: not given
     std::vector<std::string> given;  // the options given, for check_options

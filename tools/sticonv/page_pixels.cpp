@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include "outside_colours.h"
+
 namespace sticonv {
 
 namespace {
@@ -28,6 +30,84 @@ private:
     std::unordered_map<uint32_t, uint8_t> indexOf_;
 };
 
+// One pixel as the rule sees it, before its colour is looked up.
+struct Pixel {
+    enum Kind : uint8_t { kTransparent, kKept, kByColour };
+    Kind kind = kTransparent;
+    uint8_t index = 0;  // kKept: the index as the PNG gives it
+    uint8_t alpha = 255;
+    uint32_t rgb = 0;
+};
+
+// The PNG's pixels as the rule sees them: an indexed PNG's through one
+// Pixel per palette entry, any other's from its samples.
+class PixelReader {
+public:
+    // `ownPalette`: the PNG's palette is the file's (palette_matches).
+    PixelReader(const PngImage& png, bool ownPalette) : png_(png) {
+        if (!png.indexed) return;
+        // check_indices has made sure every sample names one of these.
+        const size_t entries = png.palette.size() / 3;
+        const bool noTrns = png.alpha.empty();
+        for (size_t i = 0; i < entries && i < 256; ++i) {
+            Pixel& e = entries_[i];
+            const uint8_t* c = &png.palette[3 * i];
+            e.index = (uint8_t)i;
+            e.alpha = i < png.alpha.size() ? png.alpha[i] : 255;
+            e.rgb = pack_rgb(c[0], c[1], c[2]);
+            if (e.alpha < kOpaqueAlpha)
+                e.kind = Pixel::kTransparent;
+            else if (ownPalette && (i != 0 || noTrns))
+                e.kind = Pixel::kKept;
+            else
+                e.kind = Pixel::kByColour;
+        }
+    }
+
+    Pixel read(size_t at) const {
+        if (png_.indexed) return entries_[png_.samples[at]];
+        const uint8_t* p = &png_.samples[4 * at];
+        Pixel pixel;
+        pixel.alpha = p[3];
+        pixel.rgb = pack_rgb(p[0], p[1], p[2]);
+        pixel.kind = p[3] < kOpaqueAlpha ? Pixel::kTransparent : Pixel::kByColour;
+        return pixel;
+    }
+
+private:
+    const PngImage& png_;
+    Pixel entries_[256];
+};
+
+// Every pixel's index, but that a colour entries 1 to 255 lack is counted
+// in `outside` and left at 0.
+void fill_indices(const PixelReader& reader, const ColourIndex& colours, uint32_t entryZero, OutsideColours* outside,
+                  Bytes* indices, PixelCounts* counts) {
+    for (size_t at = 0; at < indices->size(); ++at) {
+        const Pixel p = reader.read(at);
+        counts->decided += partly_transparent(p.alpha);
+        uint8_t& out = (*indices)[at];
+        if (p.kind != Pixel::kByColour) {
+            out = p.kind == Pixel::kKept ? p.index : 0;
+            continue;
+        }
+        counts->entryZeroColour += p.rgb == entryZero;
+        out = colours.find(p.rgb);
+        if (out == 0) outside->add(p.rgb, at, p.alpha);
+    }
+}
+
+// The pixels fill_indices left at 0 for their colour, at the entries
+// `outside` found; the others at 0 are transparent or kept at 0.
+void fill_outside(const PixelReader& reader, const OutsideColours& outside, Bytes* indices) {
+    for (size_t at = 0; at < indices->size(); ++at) {
+        uint8_t& out = (*indices)[at];
+        if (out != 0) continue;
+        const Pixel p = reader.read(at);
+        if (p.kind == Pixel::kByColour) out = outside.index_of(p.rgb);
+    }
+}
+
 // "pixel at x 3, y 0 has colour (1, 2, 3)", with its alpha when that is
 // not fully opaque.
 std::string describe_pixel_colour(size_t at, uint32_t width, uint32_t rgb, uint8_t a) {
@@ -36,69 +116,11 @@ std::string describe_pixel_colour(size_t at, uint32_t width, uint32_t rgb, uint8
     return text;
 }
 
-// Maps one pixel of colour `rgb` and alpha `a` at position `at`: below
-// kOpaqueAlpha to 0, else to the lowest index of its colour.
-bool map_pixel(const ColourIndex& colours, uint32_t rgb, uint8_t a, size_t at, uint32_t width, uint8_t* index,
-               std::string* error) {
-    if (a < kOpaqueAlpha) {
-        *index = 0;
-        return true;
-    }
-    *index = colours.find(rgb);
-    if (*index == 0) {
-        *error = describe_pixel_colour(at, width, rgb, a) + ", which palette entries 1 to 255 do not hold";
-        return false;
-    }
-    return true;
-}
-
-bool map_rgba(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided, std::string* error) {
-    const uint8_t* p = png.samples.data();
-    for (size_t at = 0; at < indices->size(); ++at, p += 4) {
-        if (!map_pixel(colours, pack_rgb(p[0], p[1], p[2]), p[3], at, png.width, &(*indices)[at], error)) return false;
-        *decided += partly_transparent(p[3]);
-    }
-    return true;
-}
-
-uint8_t entry_alpha(const PngImage& png, uint8_t index) { return index < png.alpha.size() ? png.alpha[index] : 255; }
-
-uint32_t entry_colour(const PngImage& png, uint8_t index) {
-    const uint8_t* c = &png.palette[3 * (size_t)index];
-    return pack_rgb(c[0], c[1], c[2]);
-}
-
-bool map_foreign_indices(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided,
-                         std::string* error) {
-    for (size_t at = 0; at < indices->size(); ++at) {
-        const uint8_t i = png.samples[at];
-        const uint8_t a = entry_alpha(png, i);
-        if (!map_pixel(colours, entry_colour(png, i), a, at, png.width, &(*indices)[at], error)) return false;
-        *decided += partly_transparent(a);
-    }
-    return true;
-}
-
-// The file's own palette: each index kept, except that a tRNS entry below
-// kOpaqueAlpha makes it 0 and an index 0 that a tRNS calls opaque takes its
-// colour's index. Without any tRNS, index 0 is the key and stays.
-bool keep_indices(const PngImage& png, const ColourIndex& colours, Bytes* indices, size_t* decided,
-                  std::string* error) {
-    const bool keyed = png.alpha.empty();
-    for (size_t at = 0; at < indices->size(); ++at) {
-        const uint8_t i = png.samples[at];
-        const uint8_t a = entry_alpha(png, i);
-        uint8_t& out = (*indices)[at];
-        if (a < kOpaqueAlpha) {
-            out = 0;
-        } else if (i != 0 || keyed) {
-            out = i;
-        } else if (!map_pixel(colours, entry_colour(png, i), a, at, png.width, &out, error)) {
-            return false;
-        }
-        *decided += partly_transparent(a);
-    }
-    return true;
+std::string describe_outside(const OutsideColours& outside, uint32_t width) {
+    return describe_pixel_colour(outside.first_at(), width, outside.first_rgb(), outside.first_alpha()) +
+           ", which palette entries 1 to 255 do not hold; " +
+           describe_pixels_of_colours(outside.pixels(), outside.colours()) +
+           (outside.pixels() == 1 ? " is" : " are") + " outside entries 1 to 255 (use --nearest)";
 }
 
 }  // namespace
@@ -112,6 +134,11 @@ std::string describe_colour(uint32_t rgb) {
 
 std::string describe_pixel(size_t at, uint32_t width) {
     return "pixel at x " + std::to_string(at % width) + ", y " + std::to_string(at / width);
+}
+
+std::string describe_pixels_of_colours(size_t pixels, size_t colours) {
+    return std::to_string(pixels) + (pixels == 1 ? " pixel of " : " pixels of ") + std::to_string(colours) +
+           (colours == 1 ? " colour" : " colours");
 }
 
 bool check_indices(const PngImage& png, std::string* error) {
@@ -129,16 +156,36 @@ bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* p
     return entries <= 256 && (entries == 0 || memcmp(pngPalette, palette, 3 * entries) == 0);
 }
 
-bool map_page(const PngImage& png, const uint8_t* palette, Bytes* indices, size_t* decided, std::string* error) {
-    *decided = 0;
+bool says_nothing_of_transparency(const PngImage& png) {
+    if (png.indexed) return png.alpha.empty();
+    const bool alphaChannel = png.colourType == 4 || png.colourType == 6;
+    return !alphaChannel && !png.keyed;
+}
+
+bool map_page(const PngImage& png, const uint8_t* palette, bool nearest, Bytes* indices, PixelCounts* counts,
+              std::string* error) {
+    *counts = PixelCounts();
     if (png.indexed && !check_indices(png, error)) return false;
+    const bool ownPalette = png.indexed && palette_matches(png.palette.data(), png.palette.size() / 3, palette);
+    const PixelReader reader(png, ownPalette);
     const ColourIndex colours(palette);
+    const uint32_t entryZero = pack_rgb(palette[0], palette[1], palette[2]);
     // Two factors of at most 65535 each.
     indices->resize((size_t)png.width * png.height);
-    if (!png.indexed) return map_rgba(png, colours, indices, decided, error);
-    if (palette_matches(png.palette.data(), png.palette.size() / 3, palette))
-        return keep_indices(png, colours, indices, decided, error);
-    return map_foreign_indices(png, colours, indices, decided, error);
+    OutsideColours outside;
+    fill_indices(reader, colours, entryZero, &outside, indices, counts);
+    if (outside.pixels() != 0) {
+        if (!nearest) {
+            *error = describe_outside(outside, png.width);
+            return false;
+        }
+        outside.map_to_nearest(palette);
+        fill_outside(reader, outside, indices);
+        counts->nearestPixels = outside.pixels();
+        counts->nearestColours = outside.colours();
+    }
+    counts->saysNothing = says_nothing_of_transparency(png);
+    return true;
 }
 
 }  // namespace sticonv

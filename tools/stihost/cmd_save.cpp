@@ -8,8 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "page_check.h"
@@ -85,12 +87,20 @@ bool ParseEditArguments(int argc, char** argv, EditArguments* arguments) {
 
 // What the module's save said about the picture that the user should know:
 // pixels it made opaque, and where it found a resized page. Printed on
-// standard error; the save itself succeeded.
+// standard error; the save itself succeeded, and stays a success when
+// there is no memory left to read the notes.
 void PrintSaveNotes(const Host& host) {
     static const char* const kNotes[] = {"pixels that were transparent are opaque now", "no transparent index:",
                                          "page found at", "page not found in the resized document"};
     const std::string prefix = "WriteStart ";
-    for (const std::string& line : host.PeekLogLines()) {
+    std::vector<std::string> lines;
+    try {
+        lines = host.PeekLogLines();
+    } catch (const std::bad_alloc&) {
+        fputs("stihost: the file is saved; no memory was left to read what the module said of it\n", stderr);
+        return;
+    }
+    for (const std::string& line : lines) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
         for (const char* note : kNotes)
             if (line.find(note) != std::string::npos) {
