@@ -10,12 +10,6 @@ namespace {
 
 using namespace gimp_session;
 
-// Header bytes no reader interprets: the save must give them back.
-bool is_kept_header_byte(size_t offset) {
-    return (offset >= 4 && offset <= 7) || (offset >= 12 && offset <= 15) || (offset >= 17 && offset <= 19) ||
-           (offset >= 30 && offset <= 43) || (offset >= 45 && offset <= 47) || offset >= 52;
-}
-
 // Pages, offsets, palette, application data and header size alike; the
 // header's uninterpreted bytes too.
 void expect_same_sprite(const Parsed& original, const Parsed& saved) {
@@ -79,7 +73,7 @@ void expect_saved_unchanged(const std::string& name, const std::string& original
 }
 
 TEST(GimpSave, AnUnchangedSpriteComesBackByteForByte) {
-    for (const char* name : {kSprite, kUnique, kBall, kRecords}) {
+    for (const char* name : {kSprite, kUnique, kBall, kRecords, kGrow, kLone}) {
         Parsed file(fixture_path(name));
         ASSERT_TRUE(is_canonical(file)) << name;
         expect_saved_unchanged(name, fixture_path(name), saved_path(name));
