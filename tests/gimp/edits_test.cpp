@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "expect_saved.h"
 #include "layer_resizes.h"
-#include "report.h"
 
 namespace gimp_test {
 namespace {
@@ -18,27 +18,6 @@ using namespace gimp_session;
 Bytes with_zero_as(Bytes indices, uint8_t zero) {
     std::replace(indices.begin(), indices.end(), (uint8_t)0, zero);
     return indices;
-}
-
-// The palette, the application data and the header bytes no reader
-// interprets as `original` has them.
-void expect_same_facts(const Parsed& original, const Parsed& saved) {
-    EXPECT_EQ(saved.palette(), original.palette());
-    EXPECT_EQ(saved.appData(), original.appData());
-    for (size_t i = 0; i < STI_HEADER_SIZE; ++i) {
-        if (is_kept_header_byte(i)) {
-            EXPECT_EQ(saved.bytes[i], original.bytes[i]) << "header byte " << i;
-        }
-    }
-}
-
-void expect_same_page(const Parsed& original, const Parsed& saved, uint32_t i) {
-    SCOPED_TRACE("page " + std::to_string(i));
-    EXPECT_EQ(saved.width(i), original.width(i));
-    EXPECT_EQ(saved.height(i), original.height(i));
-    EXPECT_EQ(saved.x(i), original.x(i));
-    EXPECT_EQ(saved.y(i), original.y(i));
-    EXPECT_EQ(saved.indices(i), original.indices(i));
 }
 
 // The flattened layer as the session reported it: no alpha channel.
