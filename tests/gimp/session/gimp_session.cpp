@@ -182,12 +182,13 @@ std::string edits_script(const std::string& fixtures, const std::string& saved, 
     std::string s = read_text(STI_GIMP_CHECKS_SCM);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    s += "(check-flatten " + quoted(kFlattenLayer) + " " + in(kSprite) + " " + out(kFlattenLayer) + " \"layer\" " +
-         quoted(kPaintLayer) + ")\n";
-    for (const char* name : {kFlattenImage, kFlattenUnique}) {
-        s += "(check-flatten " + quoted(name) + " " + in(name == kFlattenImage ? kSprite : kUnique) + " " + out(name) +
-             " \"image\" \"\")\n";
-    }
+    auto flatten = [&](const char* name, const char* file, const char* mode, const char* layer) {
+        s += "(check-flatten " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(mode) + " " +
+             quoted(layer) + ")\n";
+    };
+    flatten(kFlattenLayer, kSprite, "layer", kPaintLayer);
+    flatten(kFlattenImage, kSprite, "image", "");
+    flatten(kFlattenUnique, kUnique, "image", "");
     s += "(check-trim " + quoted(kTrimmed) + " " + in(kGrow) + " " + out(kTrimmed) + " " + quoted(page_layer_name(1)) +
          " 2 1 1)\n";
     // One open for all growths of a file, one for each crop (checks.scm).
