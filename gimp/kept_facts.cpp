@@ -24,11 +24,19 @@ bool read_kept_facts(gint32 image, KeptFacts* facts, std::string* error) {
     std::vector<uint8_t> opened;
     facts->hasHeader = image_bytes(image, kHeaderParasite, &opened) &&
                        sti_read_preserved_header(opened.data(), opened.size(), &facts->header, nullptr, 0) == 1;
+    facts->headerFollowsPage = image_text_is(image, kHeaderFollowsParasite, kHeaderFollowsPage);
     return true;
 }
 
 const StiPreservedHeader* kept_header_of_form(const KeptFacts& facts, uint32_t form) {
     return facts.hasHeader && facts.header.form == form ? &facts.header : nullptr;
+}
+
+void header_size_to_save(const KeptFacts& facts, size_t pageCount, uint16_t firstWidth, uint16_t firstHeight,
+                         uint16_t* width, uint16_t* height) {
+    const bool follows = facts.headerFollowsPage && pageCount == 1 && firstWidth != 0 && firstHeight != 0;
+    *width = follows ? firstWidth : facts.headerWidth;
+    *height = follows ? firstHeight : facts.headerHeight;
 }
 
 }  // namespace gimp_sti

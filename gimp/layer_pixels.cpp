@@ -106,7 +106,7 @@ bool read_layer_indices(gint32 layer, const std::string& name, const PaletteMap&
             const uint8_t* row = band + (size_t)r * width * bytesPerPixel;
             const size_t at = map_pixels(map, row, hasAlpha, width, indices + (size_t)(y + r) * width);
             if (at < width) {
-                *error = unmappable_pixel_message(map, row[at * bytesPerPixel], name, at, y + r);
+                *error = unmappable_pixel_message(map, row[at * bytesPerPixel], name, at, y + r, hasAlpha);
                 mapped = false;
             }
         }

@@ -62,6 +62,12 @@ bool add_page_layer(gint32 image, const StiImage& sti, uint32_t index, gint x, g
     return true;
 }
 
+// Whether the header has page 0's size (`s` has at least one page).
+bool header_has_page_size(const StiImage& s) {
+    const SpritePage page = sprite_page(s, 0);
+    return page.width == s.width && page.height == s.height;
+}
+
 // The facts every STI image keeps beside its pixels.
 bool attach_file_facts(gint32 image, const LoadedSti& sti, const char* form, std::string* error) {
     const StiImage& s = sti.image;
@@ -99,7 +105,14 @@ bool build_sprite_image(const char* path, const LoadedSti& sti, ImageOwner* owne
         *error = "GIMP could not mark the sprite's origin.";
         return false;
     }
-    return attach_file_facts(image, sti, kFormIndexed, error);
+    if (!attach_file_facts(image, sti, kFormIndexed, error)) return false;
+    // A single picture's header describes it: kept_facts.h says when a save follows it.
+    if (placements.size() == 1 && header_has_page_size(s) &&
+        !attach_image_text(image, kHeaderFollowsParasite, kHeaderFollowsPage)) {
+        *error = "GIMP could not keep the file's header.";
+        return false;
+    }
+    return true;
 }
 
 bool build_rgb_image(const LoadedSti& sti, ImageOwner* owner, std::string* error) {

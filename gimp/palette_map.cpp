@@ -55,7 +55,7 @@ size_t map_pixels(const PaletteMap& map, const uint8_t* pixels, bool hasAlpha, s
 }
 
 std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const std::string& layer, size_t x,
-                                     size_t y) {
+                                     size_t y, bool layerHasAlpha) {
     const std::string where =
         "Layer \"" + layer + "\": the pixel at x " + std::to_string(x) + ", y " + std::to_string(y);
     if (index >= map.colours) {
@@ -64,9 +64,13 @@ std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const
     }
     char colour[8];
     snprintf(colour, sizeof colour, "#%02X%02X%02X", map.palette[0], map.palette[1], map.palette[2]);
+    const std::string transparent =
+        layerHasAlpha ? "Make the pixel transparent"
+                      : "The layer has no alpha channel, so every pixel in it is opaque: add one (Layer > "
+                        "Transparency > Add Alpha Channel) and make the pixel transparent";
     return where + " has colour " + colour +
-           " from palette entry 0, which STI keeps for transparency, and no other entry has that colour. "
-           "Make the pixel transparent, or add its colour to the colour map a second time.";
+           " from palette entry 0, which STI keeps for transparency, and no other entry has that colour. " +
+           transparent + ", or add its colour to the colour map a second time.";
 }
 
 }  // namespace gimp_sti

@@ -8,7 +8,11 @@
 //   is. An opaque pixel of entry 0 takes the lowest other entry of the same
 //   colour; when there is none the pixel cannot be written.
 //
-// A pixel with alpha below 128 is transparent (index 0).
+// Transparency comes only from alpha: a pixel with alpha below 128 is
+// transparent (index 0), every other pixel is opaque. A layer without
+// alpha (one flattened, or made a background) is opaque everywhere, so its
+// pixels of entry 0 follow the rule above, as any opaque pixel of entry 0
+// does: no colour stands for transparency.
 #ifndef GIMP_STI_PALETTE_MAP_H
 #define GIMP_STI_PALETTE_MAP_H
 
@@ -40,9 +44,10 @@ bool make_palette_map(const uint8_t* colormap, int32_t colours, PaletteMap* map,
 size_t map_pixels(const PaletteMap& map, const uint8_t* pixels, bool hasAlpha, size_t count, uint8_t* out);
 
 // Why the pixel of GIMP index `index` at (x, y) of layer `layer` cannot be
-// written, as one sentence for the user.
+// written, as one sentence for the user; `layerHasAlpha` says whether the
+// layer can hold a transparent pixel, or needs an alpha channel first.
 std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const std::string& layer, size_t x,
-                                     size_t y);
+                                     size_t y, bool layerHasAlpha);
 
 }  // namespace gimp_sti
 

@@ -11,12 +11,14 @@ namespace gimp_sti {
 const char kFormParasite[] = "sti-form";
 const char kOriginParasite[] = "sti-origin";
 const char kHeaderSizeParasite[] = "sti-header-size";
+const char kHeaderFollowsParasite[] = "sti-header-follows";
 const char kAppDataParasite[] = "sti-app-data";
 const char kHeaderParasite[] = "sti-header";
 const char kEmptyPageParasite[] = "sti-empty-page";
 
 const char kFormIndexed[] = "indexed";
 const char kFormRgb565[] = "rgb565";
+const char kHeaderFollowsPage[] = "page";
 
 namespace {
 

@@ -158,8 +158,9 @@ bool assemble(const KeptFacts& facts, const PaletteMap& map, const std::vector<P
     input.pageCount = (uint32_t)pages.size();
     input.appData = facts.appData.empty() ? nullptr : facts.appData.data();
     input.appDataSize = (uint32_t)facts.appData.size();
-    input.headerWidth = facts.headerWidth;
-    input.headerHeight = facts.headerHeight;
+    // encode_layers gives at least one page.
+    header_size_to_save(facts, streams.size(), streams[0].width, streams[0].height, &input.headerWidth,
+                        &input.headerHeight);
     uint8_t* out = nullptr;
     char message[256] = "";
     if (!sti_write_pages(&input, &out, size, message, sizeof message)) {

@@ -88,6 +88,7 @@ TEST(GimpOpen, EveryPageIsALayerAtItsOffsetsOnACanvasHoldingTheOrigin) {
     expect_sprite_image(kSprite, fixture_path(kSprite));
     expect_sprite_image(kUnique, fixture_path(kUnique));
     expect_sprite_image(kBall, fixture_path(kBall));
+    expect_sprite_image(kGrow, fixture_path(kGrow));
 }
 
 TEST(GimpOpen, AnUncompressedPictureIsOneLayerAtTheOrigin) { expect_sprite_image(kFlat, fixture_path(kFlat)); }

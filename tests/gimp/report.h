@@ -47,6 +47,11 @@ public:
         static const Report report(std::string(STI_GIMP_WORK) + "/" + gimp_session::kRawLoaderOutputFile);
         return report;
     }
+    // The run of the flattened images and the resized layers.
+    static const Report& edits() {
+        static const Report report(std::string(STI_GIMP_WORK) + "/" + gimp_session::kEditsOutputFile);
+        return report;
+    }
 
     // Every line of `name` and `what`, as the fields after them.
     std::vector<Fields> all(const std::string& name, const std::string& what) const {
@@ -136,6 +141,12 @@ inline std::string hex(const uint8_t* bytes, size_t count) {
 }
 
 inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Header bytes no reader interprets: a save must give them back.
+inline bool is_kept_header_byte(size_t offset) {
+    return (offset >= 4 && offset <= 7) || (offset >= 12 && offset <= 15) || (offset >= 17 && offset <= 19) ||
+           (offset >= 30 && offset <= 43) || (offset >= 45 && offset <= 47) || offset >= 52;
+}
 
 }  // namespace gimp_test
 

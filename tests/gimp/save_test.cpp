@@ -3,18 +3,12 @@
 #include <stdlib.h>
 #include <filesystem>
 
-#include "report.h"
+#include "expect_saved.h"
 
 namespace gimp_test {
 namespace {
 
 using namespace gimp_session;
-
-// Header bytes no reader interprets: the save must give them back.
-bool is_kept_header_byte(size_t offset) {
-    return (offset >= 4 && offset <= 7) || (offset >= 12 && offset <= 15) || (offset >= 17 && offset <= 19) ||
-           (offset >= 30 && offset <= 43) || (offset >= 45 && offset <= 47) || offset >= 52;
-}
 
 // Pages, offsets, palette, application data and header size alike; the
 // header's uninterpreted bytes too.
@@ -22,23 +16,10 @@ void expect_same_sprite(const Parsed& original, const Parsed& saved) {
     ASSERT_TRUE(saved.ok) << saved.error;
     ASSERT_TRUE(saved.etrle());
     ASSERT_EQ(saved.pages(), original.pages());
-    for (uint32_t i = 0; i < original.pages(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_EQ(saved.width(i), original.width(i));
-        EXPECT_EQ(saved.height(i), original.height(i));
-        EXPECT_EQ(saved.x(i), original.x(i));
-        EXPECT_EQ(saved.y(i), original.y(i));
-        EXPECT_EQ(saved.indices(i), original.indices(i));
-    }
-    EXPECT_EQ(saved.palette(), original.palette());
-    EXPECT_EQ(saved.appData(), original.appData());
+    for (uint32_t i = 0; i < original.pages(); ++i) expect_same_page(original, saved, i);
+    expect_same_facts(original, saved);
     EXPECT_EQ(saved.image.width, original.image.width);
     EXPECT_EQ(saved.image.height, original.image.height);
-    for (size_t i = 0; i < STI_HEADER_SIZE; ++i) {
-        if (is_kept_header_byte(i)) {
-            EXPECT_EQ(saved.bytes[i], original.bytes[i]) << "header byte " << i;
-        }
-    }
     EXPECT_EQ(saved.bytes[16] & 0xC3, original.bytes[16] & 0xC3) << "flag bits";
 }
 
@@ -79,7 +60,7 @@ void expect_saved_unchanged(const std::string& name, const std::string& original
 }
 
 TEST(GimpSave, AnUnchangedSpriteComesBackByteForByte) {
-    for (const char* name : {kSprite, kUnique, kBall, kRecords}) {
+    for (const char* name : {kSprite, kUnique, kBall, kRecords, kGrow, kLone}) {
         Parsed file(fixture_path(name));
         ASSERT_TRUE(is_canonical(file)) << name;
         expect_saved_unchanged(name, fixture_path(name), saved_path(name));

@@ -64,10 +64,55 @@ TEST(PaletteMap, With256UniqueEntriesAnOpaqueEntryZeroStopsTheRowAtItsColumn) {
     const uint8_t pixels[] = {0, 0, 3, 255, 0, 127, 0, 128, 4, 255};
     uint8_t out[5] = {};
     EXPECT_EQ(map_pixels(pm, pixels, true, 5, out), 3u);
-    EXPECT_EQ(unmappable_pixel_message(pm, 0, "Page 3 (replace)", 3, 7),
+    EXPECT_EQ(unmappable_pixel_message(pm, 0, "Page 3 (replace)", 3, 7, true),
               "Layer \"Page 3 (replace)\": the pixel at x 3, y 7 has colour #000001 from palette entry 0, which STI "
               "keeps for transparency, and no other entry has that colour. Make the pixel transparent, or add its "
               "colour to the colour map a second time.");
+}
+
+// Transparency comes only from alpha below 128. A layer without alpha (a
+// flattened one) is opaque everywhere: its pixels of entry 0 take another
+// entry of that colour or stop the row, as opaque ones do in a layer with
+// alpha; a pixel of another entry keeps its index, whatever its colour.
+TEST(PaletteMap, OnlyAlphaBelow128MakesAPixelTransparent) {
+    struct Case {
+        const char* what;
+        int colours;
+        std::vector<int> likeZero;
+        bool hasAlpha;
+        Bytes pixels;
+        Bytes out;  // the mapped pixels
+        size_t mapped;
+    };
+    const Case cases[] = {
+        {"256 entries with alpha", 256, {201, 77}, true, {0, 255, 0, 127, 201, 255, 201, 0, 5, 128},
+         {77, 0, 201, 0, 5}, 5},
+        {"256 unique entries without alpha", 256, {}, false, {5, 6, 0, 7}, {5, 6}, 2},
+        {"3 entries without alpha", 3, {1}, false, {0, 1, 2}, {1, 2, 3}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes map = colour_map(c.colours, c.likeZero);
+        PaletteMap pm;
+        std::string error;
+        ASSERT_TRUE(make_palette_map(map.data(), c.colours, &pm, &error));
+        const size_t count = c.pixels.size() / (c.hasAlpha ? 2 : 1);
+        Bytes out(count, 99);
+        EXPECT_EQ(map_pixels(pm, c.pixels.data(), c.hasAlpha, count, out.data()), c.mapped);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + c.mapped), c.out);
+    }
+}
+
+TEST(PaletteMap, ARefusedPixelOfALayerWithoutAlphaSaysHowToMakeItTransparent) {
+    const Bytes map = colour_map(256);
+    PaletteMap pm;
+    std::string error;
+    ASSERT_TRUE(make_palette_map(map.data(), 256, &pm, &error));
+    EXPECT_EQ(unmappable_pixel_message(pm, 0, "Page 0 (replace)", 0, 2, false),
+              "Layer \"Page 0 (replace)\": the pixel at x 0, y 2 has colour #000001 from palette entry 0, which STI "
+              "keeps for transparency, and no other entry has that colour. The layer has no alpha channel, so every "
+              "pixel in it is opaque: add one (Layer > Transparency > Add Alpha Channel) and make the pixel "
+              "transparent, or add its colour to the colour map a second time.");
 }
 
 TEST(PaletteMap, AnIndexPastTheColourMapIsNotWritten) {
@@ -78,7 +123,7 @@ TEST(PaletteMap, AnIndexPastTheColourMapIsNotWritten) {
     const uint8_t pixels[] = {2, 3};
     uint8_t out[2] = {};
     EXPECT_EQ(map_pixels(pm, pixels, false, 2, out), 1u);
-    EXPECT_EQ(unmappable_pixel_message(pm, 3, "L", 1, 0),
+    EXPECT_EQ(unmappable_pixel_message(pm, 3, "L", 1, 0, true),
               "Layer \"L\": the pixel at x 1, y 0 has index 3, past the colour map's 3 entries.");
 }
 

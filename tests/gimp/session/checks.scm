@@ -224,6 +224,53 @@
     (report-layer name 0 (car (layers-bottom-first image)))
     (gimp-image-delete image)))
 
+; Layer boundaries resized in place: the layer's size grows (or shrinks)
+; by `by` on each axis, its old top-left corner at dx, dy in the new
+; boundary, as Layer > Layer Boundary Size does; the new area is
+; transparent.
+(define (resize-layer layer by dx dy)
+  (gimp-layer-resize layer (+ (car (gimp-drawable-width layer)) by) (+ (car (gimp-drawable-height layer)) by) dx dy))
+
+; Works on an opened image: a growth is undone after the save (the layer
+; resized back, its old corner at 0, 0 again), so that one open serves
+; every growth; a crop is not, and needs an image of its own.
+(define (check-resize-layer name image out layer by dx dy)
+  (let* ((resized (layer-named image layer))
+         (width (car (gimp-drawable-width resized)))
+         (height (car (gimp-drawable-height resized))))
+    (resize-layer resized by dx dy)
+    (report-outcome name "save" (save-sti image out))
+    (if (> by 0) (gimp-layer-resize resized width height (- dx) (- dy)))))
+
+; The same growth, then the layer cropped to its content (Layer > Crop to
+; Content, which works on the active layer).
+(define (check-trim name in out layer by dx dy)
+  (let* ((image (open-sti in))
+         (trimmed (layer-named image layer)))
+    (resize-layer trimmed by dx dy)
+    (gimp-image-set-active-layer image trimmed)
+    (plug-in-autocrop-layer RUN-NONINTERACTIVE image trimmed)
+    (report-layer name 0 trimmed)
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))
+
+; Flattens with GIMP's background colour set to colour-map entry 0's: the
+; named layer's alpha channel removed (mode "layer", Layer > Transparency >
+; Remove Alpha Channel) or the whole image flattened (mode "image", Image >
+; Flatten Image); reports the flattened layer, then saves.
+(define (check-flatten name in out mode layer)
+  (let* ((image (open-sti in))
+         (colormap (cadr (gimp-image-get-colormap image))))
+    (gimp-context-push)
+    (gimp-context-set-background (list (vector-ref colormap 0) (vector-ref colormap 1) (vector-ref colormap 2)))
+    (let ((flattened (if (equal? mode "image")
+                         (car (gimp-image-flatten image))
+                         (let ((named (layer-named image layer))) (gimp-layer-flatten named) named))))
+      (gimp-context-pop)
+      (report-layer name 0 flattened)
+      (report-outcome name "save" (save-sti image out))
+      (gimp-image-delete image))))
+
 (define (finish)
   (gimp-message (string-append "sti-result: done, images left " (num (car (gimp-image-list))))))
 

@@ -77,12 +77,11 @@ bool encode_sprite(const std::vector<PageSpec>& specs, const std::vector<Bytes>&
     return true;
 }
 
-// A sprite of `specs` with patterned pages and the header bytes no reader
-// interprets set to values a real file may carry.
-bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, const Bytes& palette,
-                  const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight, std::string* error) {
-    std::vector<Bytes> frames;
-    for (size_t i = 0; i < specs.size(); ++i) frames.push_back(page_indices(specs[i], (uint32_t)i));
+// A sprite of `specs`, page i holding frames[i], with the header bytes no
+// reader interprets set to values a real file may carry.
+bool write_frames(const std::string& path, const std::vector<PageSpec>& specs, const std::vector<Bytes>& frames,
+                  const Bytes& palette, const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight,
+                  std::string* error) {
     Bytes bytes;
     if (!encode_sprite(specs, frames, palette, appData, headerWidth, headerHeight, &bytes, error)) {
         *error = path + ": " + *error;
@@ -95,6 +94,30 @@ bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, c
     for (size_t i = 45; i < 48; ++i) bytes[i] = (uint8_t)(0x50 + i);
     for (size_t i = 52; i < 64; ++i) bytes[i] = (uint8_t)(0x70 + i);
     return save(path, bytes.data(), bytes.size(), error);
+}
+
+// The same with patterned pages.
+bool write_sprite(const std::string& path, const std::vector<PageSpec>& specs, const Bytes& palette,
+                  const Bytes& appData, uint16_t headerWidth, uint16_t headerHeight, std::string* error) {
+    std::vector<Bytes> frames;
+    for (size_t i = 0; i < specs.size(); ++i) frames.push_back(page_indices(specs[i], (uint32_t)i));
+    return write_frames(path, specs, frames, palette, appData, headerWidth, headerHeight, error);
+}
+
+// Three pages of odd sizes around a middle one without transparency, drawn
+// in entries whose colour a lower entry has too: 9 and 240 have entry 0's,
+// 77 has 33's. The header has the middle page's size, as some real files
+// of several pages have.
+bool write_grow(const std::string& path, std::string* error) {
+    Bytes palette = sti_test::test_palette();
+    const int copies[][2] = {{9, 0}, {240, 0}, {77, 33}};
+    for (const auto& c : copies) std::copy_n(palette.begin() + 3 * c[1], 3, palette.begin() + 3 * c[0]);
+    const std::vector<PageSpec> specs = {{7, 5, -3, -6}, {5, 3, 2, -4}, {6, 4, -1, 1}};
+    const uint8_t middle[] = {240, 77, 9, 33, 150};
+    Bytes solid((size_t)specs[1].width * specs[1].height);
+    for (size_t i = 0; i < solid.size(); ++i) solid[i] = middle[(i * 3) % sizeof middle];
+    const std::vector<Bytes> frames = {page_indices(specs[0], 0), solid, page_indices(specs[2], 2)};
+    return write_frames(path, specs, frames, palette, Bytes(), specs[1].width, specs[1].height, error);
 }
 
 // A shaded ball of `size` pixels across, squashed to `height` rows, in
@@ -197,7 +220,9 @@ bool write_fixtures(const std::string& dir, std::string* error) {
            write_built(dir + "/" + kFlat, flat, error) && write_rgb16(dir + "/" + kRgb16, rgb, error) &&
            write_built(dir + "/" + kBadPage, bad, error) && write_ball(dir + "/" + kBall, error) &&
            write_sprite(dir + "/" + kRecords, {{3, 2, 0, 0}, {4, 2, 1, 1}, {5, 2, 2, 2}}, sti_test::test_palette(),
-                        record_block(3), 8, 8, error);
+                        record_block(3), 8, 8, error) &&
+           write_grow(dir + "/" + kGrow, error) &&
+           write_sprite(dir + "/" + kLone, {{4, 3, -1, -2}}, sti_test::test_palette(), Bytes(), 640, 480, error);
 }
 
 }  // namespace gimp_session

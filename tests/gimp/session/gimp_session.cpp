@@ -1,5 +1,5 @@
 // Runs the plug-in inside GIMP for the whole GIMP test group: writes the
-// fixtures, and starts gimp-console-2.10 twice at once, each under
+// fixtures, and starts gimp-console-2.10 three times at once, each under
 // `timeout` in a sandboxed GIMP folder of its own with a Script-Fu batch
 // script, keeping what each printed for the tests:
 //
@@ -9,6 +9,10 @@
 //   - "raw loader": the same and a stub that claims Sinar's raw extensions
 //     ("sti" among them) as GIMP's darktable and RawTherapee loaders do.
 //     The checks of which loader GIMP picks.
+//   - "edits": the stock set again, for the flattened images and the
+//     layers resized in place. GIMP's own work on indexed layers
+//     (flattening, above all) slows down with every image opened before,
+//     so these get a GIMP of their own.
 //
 // gimp-console exits 0 whatever happens, so each script's last line is the
 // result: this program fails when one is missing.
@@ -29,6 +33,7 @@
 
 #include "corpus_files.h"
 #include "fixtures.h"
+#include "layer_resizes.h"
 #include "scenarios.h"
 #include "sti/sti.h"
 
@@ -121,7 +126,7 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall, kRecords})
+    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall, kRecords, kGrow, kLone})
         s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
     const std::vector<std::string> real = sti_test::corpus_files(corpus.c_str());
     for (const std::string& path : real) {
@@ -160,6 +165,7 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     layers(kRecordsRemoved, kRecords, "remove", kRecordsLayer1);
     layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
     layers(kWholeAdded, kSprite, "add", kNewLayer);
+    layers(kUniqueAdded, kUnique, "add", kNewLayer);
     for (const std::string& path : real) {
         if (!has_movable_first_page(path)) continue;
         const std::string name = sti_test::file_name(path);
@@ -168,6 +174,40 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     }
     s += "(finish)\n";
     return s;
+}
+
+// The edits run's script: the flattened images first (GIMP's flattening
+// is slower the more images were open before it), then the resized layers.
+std::string edits_script(const std::string& fixtures, const std::string& saved, const std::string& corpus) {
+    std::string s = read_text(STI_GIMP_CHECKS_SCM);
+    auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
+    auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
+    auto flatten = [&](const char* name, const char* file, const char* mode, const char* layer) {
+        s += "(check-flatten " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(mode) + " " +
+             quoted(layer) + ")\n";
+    };
+    flatten(kFlattenLayer, kSprite, "layer", kPaintLayer);
+    flatten(kFlattenImage, kSprite, "image", "");
+    flatten(kFlattenUnique, kUnique, "image", "");
+    s += "(check-trim " + quoted(kTrimmed) + " " + in(kGrow) + " " + out(kTrimmed) + " " + quoted(page_layer_name(1)) +
+         " 2 1 1)\n";
+    // One open for all growths of a file, one for each crop (checks.scm).
+    for (const ResizedFile& file : resized_files(fixtures, sti_test::corpus_files(corpus.c_str()))) {
+        std::string growths;
+        for (const LayerResize& r : file.resizes) {
+            const std::string check = "  (check-resize-layer " + quoted(kLayerResized + resize_name(file.name, r)) +
+                                      " opened " + out(resize_file(file.name, r)) + " " +
+                                      quoted(page_layer_name(file.page)) + " " + std::to_string(r.by) + " " +
+                                      std::to_string(r.dx) + " " + std::to_string(r.dy) + ")\n";
+            if (r.by > 0)
+                growths += check;
+            else
+                s += "(let ((opened (open-sti " + quoted(file.path) + ")))\n" + check + "  (gimp-image-delete opened))\n";
+        }
+        if (!growths.empty())
+            s += "(let ((opened (open-sti " + quoted(file.path) + ")))\n" + growths + "  (gimp-image-delete opened))\n";
+    }
+    return s + "(finish)\n";
 }
 
 // The raw loader run's script.
@@ -268,11 +308,15 @@ int main(int argc, char** argv) {
               work + "/" + kOutputFile};
     Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir, raw_loader_script(fixtures),
                   work + "/" + kRawLoaderOutputFile};
-    // Both at once: a fresh sandbox spends most of its start waiting for
+    Run edits{"edits", work + "/sandbox-edits", pluginDir, edits_script(fixtures, saved, argv[4]),
+              work + "/" + kEditsOutputFile};
+    // All at once: a fresh sandbox spends most of its start waiting for
     // plug-ins to answer.
     start(&stock, work);
     start(&rawLoader, work);
+    start(&edits, work);
     const bool stockDone = finish(&stock);
     const bool rawLoaderDone = finish(&rawLoader);
-    return stockDone && rawLoaderDone ? 0 : 1;
+    const bool editsDone = finish(&edits);
+    return stockDone && rawLoaderDone && editsDone ? 0 : 1;
 }

@@ -23,6 +23,10 @@ const char kRgb16[] = "rgb16.sti";       // a 16-bit RGB picture
 const char kBadPage[] = "bad-page.sti";  // page 1's stream runs past its row
 const char kBall[] = "ball.sti";         // eight frames of a bouncing ball: the README's picture
 const char kRecords[] = "records.sti";   // three pages, 16 bytes of application data for each
+const char kGrow[] = "grow.sti";         // three pages of odd sizes; page 1 has no transparent pixel and uses
+                                         // entries whose colour a lower entry has (entry 0's among them);
+                                         // the header has page 1's size
+const char kLone[] = "lone.sti";         // one page, the header of another size
 
 // The sprite's bytes and other files under names that decide which loader
 // GIMP picks; each is opened in both GIMP runs, reported as kRoute + name.
@@ -46,6 +50,13 @@ const char kSmallMap[] = "small-colormap";   // a new image with a 3-entry colou
 const char kRgbSave[] = "rgb-save";          // a new RGB image saved without export
 const char kWideLayer[] = "wide-layer";      // a new image with a layer 65536 pixels wide
 const char kThumbnail[] = "thumbnail";       // sprite's thumbnail
+// Flattened with GIMP's background colour at entry 0's, so that the
+// filled holes hold entry 0 in layers without alpha, then saved.
+const char kFlattenLayer[] = "flatten-layer";    // sprite, kPaintLayer's alpha channel removed
+const char kFlattenImage[] = "flatten-image";    // sprite, the image flattened to one layer
+const char kFlattenUnique[] = "flatten-unique";  // unique, the image flattened: refused
+// grow, page 1 grown by 2 at its centre, then cropped to its content.
+const char kTrimmed[] = "trimmed";
 // Layers added, removed and moved in an image whose application data is
 // one record per page (records), and in one whose block is kept whole
 // (sprite).
@@ -53,6 +64,7 @@ const char kRecordsAdded[] = "records-added";        // records, a new layer on 
 const char kRecordsRemoved[] = "records-removed";    // records, kRecordsLayer1 removed
 const char kRecordsMoved[] = "records-moved";        // records, kRecordsLayer0 raised to the top
 const char kWholeAdded[] = "whole-added";            // sprite, a new layer on top
+const char kUniqueAdded[] = "unique-added";          // unique, a new layer on top: two pages
 const char kRecordsLayer0[] = "Page 0 (replace)";
 const char kRecordsLayer1[] = "Page 1 (replace)";
 const char kNewLayer[] = "New frame";
@@ -75,11 +87,15 @@ const int kResizeShiftX = 17;
 const int kResizeShiftY = 9;
 const uint8_t kSharedEntry = 200;  // sprite's palette entry of entry 0's colour
 
-// The two GIMP runs: GIMP's stock plug-ins and ours; the same and a stub
+// The three GIMP runs: GIMP's stock plug-ins and ours; the same and a stub
 // that claims Sinar's raw extensions as the darktable and RawTherapee
-// loaders do. Each prints into its own file in the work folder.
+// loaders do; and the stock set again for the flattened images and the
+// resized layers (kFlattenLayer on, and layer_resizes.h), which GIMP makes
+// slow when many images were open before. Each prints into its own file in
+// the work folder.
 const char kOutputFile[] = "gimp-output.txt";
 const char kRawLoaderOutputFile[] = "gimp-output-raw-loader.txt";
+const char kEditsOutputFile[] = "gimp-output-edits.txt";
 
 // What GIMP's raw placeholder and the stub answer a file they are given.
 const char kPlaceholderMessage[] = "There is no RAW loader installed to open 'Raw Sinar' files.";
