@@ -170,6 +170,15 @@ TEST(Manifest, RefusesWhatCannotBeAFile) {
     EXPECT_EQ(error.rfind("not valid JSON: parse error at line 1, column 13", 0), 0u) << error;
 }
 
+// The manifest text is refused with exactly `message`.
+static void ExpectRefused(const std::string& text, const char* message) {
+    SCOPED_TRACE(message);
+    Manifest m;
+    std::string error;
+    EXPECT_FALSE(sticonv::read_manifest(text, &m, &error));
+    EXPECT_EQ(error, message);
+}
+
 // JSON lets the last of two equal keys win; the manifest refuses the
 // second, saying which key and where, even when both say the same.
 TEST(Manifest, KeyGivenTwiceIsRefusedWhereItIs) {
@@ -188,13 +197,7 @@ TEST(Manifest, KeyGivenTwiceIsRefusedWhereItIs) {
         {inserted("\"png\": \"page-00002.png\"", "\"png\": \"page-00000.png\", "),
          "key \"png\" is given twice in pages[2]; give each key once"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        Manifest m;
-        std::string error;
-        EXPECT_FALSE(sticonv::read_manifest(c.text, &m, &error));
-        EXPECT_EQ(error, c.error);
-    }
+    for (const Case& c : cases) ExpectRefused(c.text, c.error);
 }
 
 // A manifest nests three levels at most (palette[7][1]); a crafted file
@@ -216,13 +219,7 @@ TEST(Manifest, DeeperNestingIsRefusedBeforeAnythingIsBuilt) {
         {"{\"pages\": [{\"png\": \"a[[[[.png\", \"x\": [[1]]}]}",
          "nests objects and lists deeper than a manifest does (more than 3 levels, at byte 37)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        Manifest m;
-        std::string error;
-        EXPECT_FALSE(sticonv::read_manifest(c.text, &m, &error));
-        EXPECT_EQ(error, c.error);
-    }
+    for (const Case& c : cases) ExpectRefused(c.text, c.error);
     // Brackets in strings do not count, and the deepest real shape reads.
     Manifest m;
     std::string error;
