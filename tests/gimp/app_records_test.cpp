@@ -109,6 +109,30 @@ TEST(GimpAppRecords, LayersRecordsAreSavedWithoutTheImagesMarker) {
     EXPECT_FALSE(said("copy\" has no application data record"));
 }
 
+// A layer with a record copied into an image that keeps its block whole,
+// or into a 16-bit picture: the image's block is saved as it is, and the
+// save names the layer whose record it leaves out.
+TEST(GimpAppRecords, ARecordTheImageCannotHoldIsNamed) {
+    struct Case {
+        const char* name;
+        const char* original;
+        const char* why;
+    };
+    const Case cases[] = {
+        {kPastedOnWhole, kSprite, "the image keeps its application data as one block"},
+        {kPastedOnRgb16, kRgb16, "a 16-bit file holds one picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Report::get().one(c.name, "save"), (Fields{"ok"}));
+        Parsed before(fixture_path(c.original)), after(saved_path(c.name));
+        ASSERT_TRUE(after.ok) << after.error;
+        EXPECT_EQ(after.appData(), before.appData());
+        EXPECT_TRUE(said(std::string("Layer \"Page 0 (replace) copy\" has an application data record that is not "
+                                     "saved: ") + c.why + "."));
+    }
+}
+
 // Real files with page 0 raised to the top: the pages follow in the new
 // order, and so do the records of a block of one record per page; any
 // other block stays as it was, and nothing is said of either.

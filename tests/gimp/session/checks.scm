@@ -309,3 +309,15 @@
     (report-outcome name "save" (save-sti saved out))
     (if (not (= saved image)) (gimp-image-delete saved))
     (gimp-image-delete image)))
+
+; Replaces the top layer of the image opened from `in` by a copy of the
+; bottom layer of the file `from`, then saves.
+(define (check-paste-layer name in from out)
+  (let* ((image (open-sti in))
+         (source (open-sti from)))
+    (gimp-image-remove-layer image (vector-ref (cadr (gimp-image-get-layers image)) 0))
+    (gimp-image-insert-layer image
+                             (car (gimp-layer-new-from-drawable (car (layers-bottom-first source)) image)) 0 0)
+    (gimp-image-delete source)
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))

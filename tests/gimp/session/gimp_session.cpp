@@ -192,6 +192,9 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
     layers(kWholeAdded, kSprite, "add", kNewLayer);
     layers(kUniqueAdded, kUnique, "add", kNewLayer);
+    for (const char* name : {kPastedOnWhole, kPastedOnRgb16})
+        s += "(check-paste-layer " + quoted(name) + " " + in(name == kPastedOnWhole ? kSprite : kRgb16) + " " +
+             in(kRecords) + " " + out(name) + ")\n";
     const std::vector<std::string> games = copy_under_game_names(real, gameNames);
     for (const char* mode : {"copy", "detach"}) {
         const std::string name = mode == std::string("copy") ? kUnmarkedCopy : kUnmarkedDetach;

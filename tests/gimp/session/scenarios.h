@@ -75,6 +75,11 @@ const char kUnmarkedDetach[] = "unmarked-detach";
 // (game_name), reported as kUnmarkedCopy or kUnmarkedDetach + "/" + that
 // name and saved under the report's name with "/" as "-".
 const char kGameNamesDir[] = "game-names";
+// The top layer of an image that keeps its block whole (sprite) and of a
+// 16-bit one (rgb16) replaced by a copy of records's bottom layer, its
+// record with it.
+const char kPastedOnWhole[] = "pasted-on-whole";
+const char kPastedOnRgb16[] = "pasted-on-rgb16";
 const char kRecordsLayer0[] = "Page 0 (replace)";
 const char kRecordsLayer1[] = "Page 1 (replace)";
 const char kNewLayer[] = "New frame";
