@@ -108,28 +108,31 @@ std::string route_checks(const std::string& fixtures) {
     return s;
 }
 
-// Whether the real file at `path` has more than one page and a page 0
-// that is not empty, so that its layer "Page 0 (replace)" can be moved.
-bool has_movable_first_page(const std::string& path) {
+// Whether the real file at `path` is a sprite of more than one page for
+// which `holds` is true.
+template <typename Test>
+bool is_sprite_where(const std::string& path, Test holds) {
     std::vector<uint8_t> bytes;
     StiImage image;
     if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
-    const bool movable = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1 &&
-                         image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    const bool sprite = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1;
+    const bool held = sprite && holds(image);
     sti_free(&image);
-    return movable;
+    return held;
 }
 
-// Whether the real file at `path` has more than one page and exactly one
-// 16-byte application data record for each.
+// Whether page 0 is not empty, so that its layer "Page 0 (replace)" can
+// be moved.
+bool has_movable_first_page(const std::string& path) {
+    return is_sprite_where(path, [](const StiImage& image) {
+        return image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    });
+}
+
+// Whether the application data is exactly one 16-byte record per page.
 bool has_record_per_page(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    StiImage image;
-    if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
-    const bool perPage = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1 &&
-                         image.appDataSize == 16 * (uint64_t)image.subImageCount;
-    sti_free(&image);
-    return perPage;
+    return is_sprite_where(
+        path, [](const StiImage& image) { return image.appDataSize == 16 * (uint64_t)image.subImageCount; });
 }
 
 // Copies of the real files of a record per page in `dir`, each under the
