@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "parasites.h"
 
 namespace gimp_sti {
@@ -26,13 +28,32 @@ bool attach_layer_bytes(gint32 layer, const char* name, const void* data, size_t
     return ok;
 }
 
-// The layer's record: exactly kAppRecordSize bytes, else none.
-bool layer_record(gint32 layer, std::vector<uint8_t>* record) {
+std::string layer_name(gint32 layer) {
+    gchar* name = gimp_item_get_name(layer);
+    std::string text = name != nullptr ? name : "";
+    g_free(name);
+    return text;
+}
+
+// What the layer carries; the bytes only when they are a record.
+LayerAppRecord layer_record(gint32 layer) {
+    LayerAppRecord record;
+    record.layerName = layer_name(layer);
     ParasiteOwner owner{gimp_item_get_parasite(layer, kAppRecordParasite)};
-    if (owner.parasite == nullptr || gimp_parasite_data_size(owner.parasite) != kAppRecordSize) return false;
-    const uint8_t* bytes = (const uint8_t*)gimp_parasite_data(owner.parasite);
-    record->assign(bytes, bytes + kAppRecordSize);
-    return true;
+    if (owner.parasite == nullptr) return record;
+    record.carried = true;
+    record.size = gimp_parasite_data_size(owner.parasite);
+    if (record.size == kAppRecordSize) {
+        const uint8_t* bytes = (const uint8_t*)gimp_parasite_data(owner.parasite);
+        std::copy(bytes, bytes + kAppRecordSize, record.bytes.begin());
+    }
+    return record;
+}
+
+std::vector<LayerAppRecord> layer_records(const std::vector<gint32>& layers) {
+    std::vector<LayerAppRecord> records;
+    for (gint32 layer : layers) records.push_back(layer_record(layer));
+    return records;
 }
 
 // The page count kept with a whole block; false when there is none (an
@@ -46,11 +67,13 @@ bool kept_page_count(gint32 image, uint64_t* count) {
     return true;
 }
 
-std::string layer_name(gint32 layer) {
-    gchar* name = gimp_item_get_name(layer);
-    std::string text = name != nullptr ? name : "";
-    g_free(name);
-    return text;
+ImageAppData image_app_data(gint32 image, const std::vector<uint8_t>& whole) {
+    ImageAppData data;
+    std::vector<uint8_t> marker;
+    data.perPage = image_bytes(image, kAppRecordsParasite, &marker);
+    data.whole = whole;
+    data.knowsPageCount = kept_page_count(image, &data.pageCount);
+    return data;
 }
 
 }  // namespace
@@ -76,26 +99,12 @@ bool keep_app_data(gint32 image, const std::vector<gint32>& pageLayers, const ui
 
 void app_data_to_save(gint32 image, const std::vector<gint32>& layers, std::vector<uint8_t>* block,
                       std::vector<std::string>* warnings) {
-    std::vector<uint8_t> marker;
-    if (!image_bytes(image, kAppRecordsParasite, &marker)) {
-        uint64_t count = 0;
-        if (!block->empty() && kept_page_count(image, &count) && count != layers.size())
-            warnings->push_back("The application data was opened with " + std::to_string(count) +
-                                (count == 1 ? " page" : " pages") + " and is saved with " +
-                                std::to_string(layers.size()) + (layers.size() == 1 ? " layer" : " layers") +
-                                "; it is kept as it is, and may no longer match the pages.");
-        return;
-    }
-    block->clear();
-    std::vector<uint8_t> record;
-    for (gint32 layer : layers) {
-        if (!layer_record(layer, &record)) {
-            record.assign(kAppRecordSize, 0);
-            warnings->push_back("Layer \"" + layer_name(layer) +
-                                "\" has no application data record; it is saved as 16 zero bytes.");
-        }
-        block->insert(block->end(), record.begin(), record.end());
-    }
+    app_data_for_sprite(image_app_data(image, *block), layer_records(layers), block, warnings);
+}
+
+void picture_app_data_to_save(gint32 image, const std::vector<gint32>& layers, std::vector<uint8_t>* block,
+                              std::vector<std::string>* warnings) {
+    app_data_for_picture(image_app_data(image, *block), layer_records(layers), block, warnings);
 }
 
 std::vector<gint32> layers_bottom_first(gint32 image) {

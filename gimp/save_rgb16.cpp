@@ -4,6 +4,7 @@
 #include "image_owner.h"
 #include "kept_facts.h"
 #include "layer_pixels.h"
+#include "page_records.h"
 #include "sti/sti.h"
 #include "sti_file.h"
 
@@ -65,7 +66,9 @@ bool save_rgb16(gint32 image, const char* path, std::string* error) {
         return false;
     }
     KeptFacts facts;
+    std::vector<std::string> warnings;
     if (!read_kept_facts(image, &facts, error)) return false;
+    picture_app_data_to_save(image, layers_bottom_first(image), &facts.appData, &warnings);
     ImageOwner copy;
     gint32 layer = -1;
     if (!flatten_copy(image, &copy, &layer, error)) return false;
@@ -81,8 +84,11 @@ bool save_rgb16(gint32 image, const char* path, std::string* error) {
     }
     CBlock file;
     uint64_t size = 0;
-    return write_picture(rgb.get(), (uint16_t)width, (uint16_t)height, facts, &file, &size, error) &&
-           write_whole_file(path, file.get(), (size_t)size, error);
+    if (!write_picture(rgb.get(), (uint16_t)width, (uint16_t)height, facts, &file, &size, error) ||
+        !write_whole_file(path, file.get(), (size_t)size, error))
+        return false;
+    show_warnings(warnings);
+    return true;
 }
 
 }  // namespace gimp_sti

@@ -76,6 +76,63 @@ TEST(GimpAppRecords, AWholeBlockStaysAndTheSaveSaysThePagesChanged) {
     EXPECT_FALSE(said("opened with 6 pages and is saved with 6 layers"));
 }
 
+// Layers that carry their records saved from an image without the
+// per-page marker (copied into a new image, or the marker removed): the
+// records are saved in layer order, and the save says so. The fixture,
+// and every real file of a record per page under the game's name.
+TEST(GimpAppRecords, LayersRecordsAreSavedWithoutTheImagesMarker) {
+    struct Case {
+        std::string report, saved, original;
+    };
+    std::vector<Case> cases;
+    for (const std::string name : {kUnmarkedCopy, kUnmarkedDetach}) {
+        cases.push_back({name, name, fixture_path(kRecords)});
+        for (const std::string& path : sti_test::corpus_files(STI_CORPUS_DIR)) {
+            Parsed real(path);
+            if (!real.ok || real.pages() < 2 || real.appData().size() != 16 * real.pages()) continue;
+            const std::string game = game_name(sti_test::file_name(path));
+            cases.push_back({name + "/" + game, name + "-" + game, path});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        EXPECT_EQ(Report::get().one(c.report, "save"), (Fields{"ok"}));
+        Parsed before(c.original), after(saved_path(c.saved));
+        ASSERT_TRUE(after.ok) << after.error;
+        ASSERT_EQ(after.pages(), before.pages());
+        for (uint32_t i = 0; i < before.pages(); ++i) EXPECT_EQ(after.indices(i), before.indices(i));
+        EXPECT_EQ(after.appData(), before.appData());
+    }
+    EXPECT_TRUE(said("The image keeps no application data of its own; its layers' records are saved as the file's "
+                     "application data, one for each page."));
+    // Every copied layer kept its record: none was saved as zeros.
+    EXPECT_FALSE(said("copy\" has no application data record"));
+}
+
+// A layer with a record copied into an image that keeps its block whole,
+// or into a 16-bit picture: the image's block is saved as it is, and the
+// save names the layer whose record it leaves out.
+TEST(GimpAppRecords, ARecordTheImageCannotHoldIsNamed) {
+    struct Case {
+        const char* name;
+        const char* original;
+        const char* why;
+    };
+    const Case cases[] = {
+        {kPastedOnWhole, kSprite, "the image keeps its application data as one block"},
+        {kPastedOnRgb16, kRgb16, "a 16-bit file holds one picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Report::get().one(c.name, "save"), (Fields{"ok"}));
+        Parsed before(fixture_path(c.original)), after(saved_path(c.name));
+        ASSERT_TRUE(after.ok) << after.error;
+        EXPECT_EQ(after.appData(), before.appData());
+        EXPECT_TRUE(said(std::string("Layer \"Page 0 (replace) copy\" has an application data record that is not "
+                                     "saved: ") + c.why + "."));
+    }
+}
+
 // Real files with page 0 raised to the top: the pages follow in the new
 // order, and so do the records of a block of one record per page; any
 // other block stays as it was, and nothing is said of either.

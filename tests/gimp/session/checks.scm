@@ -286,3 +286,38 @@
           ((equal? action "raise") (gimp-image-raise-item-to-top image (layer-named image layer))))
     (report-outcome name "save" (save-sti image out))
     (gimp-image-delete image)))
+
+; A new indexed image of the image's size and colour map holding a copy of
+; each of its layers in the same order, as Edit > Copy and Paste as New
+; Layer into a new image leave them.
+(define (copy-into-new-image image)
+  (let ((colormap (gimp-image-get-colormap image))
+        (copy (car (gimp-image-new (car (gimp-image-width image)) (car (gimp-image-height image)) INDEXED))))
+    (gimp-image-set-colormap copy (car colormap) (cadr colormap))
+    ; Each copy goes on top, bottom layer first.
+    (for-each (lambda (layer) (gimp-image-insert-layer copy (car (gimp-layer-new-from-drawable layer copy)) 0 0))
+              (layers-bottom-first image))
+    copy))
+
+; Saves an image whose layers carry records but which lacks the image's
+; sti-app-records marker: mode "copy" saves the layers copied into a new
+; image, mode "detach" the opened image with the marker removed.
+(define (check-unmarked name in out mode)
+  (let* ((image (open-sti in))
+         (saved (if (equal? mode "copy") (copy-into-new-image image) image)))
+    (if (equal? mode "detach") (gimp-image-detach-parasite image "sti-app-records"))
+    (report-outcome name "save" (save-sti saved out))
+    (if (not (= saved image)) (gimp-image-delete saved))
+    (gimp-image-delete image)))
+
+; Replaces the top layer of the image opened from `in` by a copy of the
+; bottom layer of the file `from`, then saves.
+(define (check-paste-layer name in from out)
+  (let* ((image (open-sti in))
+         (source (open-sti from)))
+    (gimp-image-remove-layer image (vector-ref (cadr (gimp-image-get-layers image)) 0))
+    (gimp-image-insert-layer image
+                             (car (gimp-layer-new-from-drawable (car (layers-bottom-first source)) image)) 0 0)
+    (gimp-image-delete source)
+    (report-outcome name "save" (save-sti image out))
+    (gimp-image-delete image)))

@@ -108,21 +108,50 @@ std::string route_checks(const std::string& fixtures) {
     return s;
 }
 
-// Whether the real file at `path` has more than one page and a page 0
-// that is not empty, so that its layer "Page 0 (replace)" can be moved.
-bool has_movable_first_page(const std::string& path) {
+// Whether the real file at `path` is a sprite of more than one page for
+// which `holds` is true.
+template <typename Test>
+bool is_sprite_where(const std::string& path, Test holds) {
     std::vector<uint8_t> bytes;
     StiImage image;
     if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
-    const bool movable = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1 &&
-                         image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    const bool sprite = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1;
+    const bool held = sprite && holds(image);
     sti_free(&image);
-    return movable;
+    return held;
+}
+
+// Whether page 0 is not empty, so that its layer "Page 0 (replace)" can
+// be moved.
+bool has_movable_first_page(const std::string& path) {
+    return is_sprite_where(path, [](const StiImage& image) {
+        return image.subImages[0].width > 0 && image.subImages[0].height > 0;
+    });
+}
+
+// Whether the application data is exactly one 16-byte record per page.
+bool has_record_per_page(const std::string& path) {
+    return is_sprite_where(
+        path, [](const StiImage& image) { return image.appDataSize == 16 * (uint64_t)image.subImageCount; });
+}
+
+// Copies of the real files of a record per page in `dir`, each under the
+// name the game ships it by; their paths.
+std::vector<std::string> copy_under_game_names(const std::vector<std::string>& corpus, const std::string& dir) {
+    std::vector<std::string> copies;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const std::string& path : corpus) {
+        if (!has_record_per_page(path)) continue;
+        const std::string copy = (fs::path(dir) / game_name(sti_test::file_name(path))).string();
+        if (fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec)) copies.push_back(copy);
+    }
+    return copies;
 }
 
 // The stock run's script: the checks, then one call per file and scenario.
 std::string stock_script(const std::string& fixtures, const std::string& saved, const std::string& corpus,
-                         const std::string& otherCase) {
+                         const std::string& otherCase, const std::string& gameNames) {
     std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
     auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
     auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
@@ -166,6 +195,19 @@ std::string stock_script(const std::string& fixtures, const std::string& saved, 
     layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
     layers(kWholeAdded, kSprite, "add", kNewLayer);
     layers(kUniqueAdded, kUnique, "add", kNewLayer);
+    for (const char* name : {kPastedOnWhole, kPastedOnRgb16})
+        s += "(check-paste-layer " + quoted(name) + " " + in(name == kPastedOnWhole ? kSprite : kRgb16) + " " +
+             in(kRecords) + " " + out(name) + ")\n";
+    const std::vector<std::string> games = copy_under_game_names(real, gameNames);
+    for (const char* mode : {"copy", "detach"}) {
+        const std::string name = mode == std::string("copy") ? kUnmarkedCopy : kUnmarkedDetach;
+        s += "(check-unmarked " + quoted(name) + " " + in(kRecords) + " " + out(name) + " " + quoted(mode) + ")\n";
+        for (const std::string& path : games) {
+            const std::string file = sti_test::file_name(path);
+            s += "(check-unmarked " + quoted(name + "/" + file) + " " + quoted(path) + " " + out(name + "-" + file) +
+                 " " + quoted(mode) + ")\n";
+        }
+    }
     for (const std::string& path : real) {
         if (!has_movable_first_page(path)) continue;
         const std::string name = sti_test::file_name(path);
@@ -296,7 +338,7 @@ int main(int argc, char** argv) {
     // The sandboxes stay from run to run (GIMP keeps its plug-in list
     // there); the files of the last run go.
     std::error_code ec;
-    for (const char* dir : {"fixtures", "saved", kOtherCase}) fs::remove_all(work + "/" + dir, ec);
+    for (const char* dir : {"fixtures", "saved", kOtherCase, kGameNamesDir}) fs::remove_all(work + "/" + dir, ec);
     fs::create_directories(fixtures);
     fs::create_directories(saved);
     std::string error;
@@ -304,7 +346,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gimp_session: %s\n", error.c_str());
         return 1;
     }
-    Run stock{"stock", work + "/sandbox", pluginDir, stock_script(fixtures, saved, argv[4], work + "/" + kOtherCase),
+    Run stock{"stock", work + "/sandbox", pluginDir, stock_script(fixtures, saved, argv[4], work + "/" + kOtherCase,
+                                                          work + "/" + kGameNamesDir),
               work + "/" + kOutputFile};
     Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir, raw_loader_script(fixtures),
                   work + "/" + kRawLoaderOutputFile};

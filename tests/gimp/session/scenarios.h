@@ -65,6 +65,21 @@ const char kRecordsRemoved[] = "records-removed";    // records, kRecordsLayer1 
 const char kRecordsMoved[] = "records-moved";        // records, kRecordsLayer0 raised to the top
 const char kWholeAdded[] = "whole-added";            // sprite, a new layer on top
 const char kUniqueAdded[] = "unique-added";          // unique, a new layer on top: two pages
+// records saved without the image's sti-app-records marker, its layers
+// still carrying their records: every layer copied into a new indexed
+// image with the same colour map, or the marker removed.
+const char kUnmarkedCopy[] = "unmarked-copy";
+const char kUnmarkedDetach[] = "unmarked-detach";
+// The same for every real file whose application data is one record per
+// page, copied to kGameNamesDir under the name the game ships it by
+// (game_name), reported as kUnmarkedCopy or kUnmarkedDetach + "/" + that
+// name and saved under the report's name with "/" as "-".
+const char kGameNamesDir[] = "game-names";
+// The top layer of an image that keeps its block whole (sprite) and of a
+// 16-bit one (rgb16) replaced by a copy of records's bottom layer, its
+// record with it.
+const char kPastedOnWhole[] = "pasted-on-whole";
+const char kPastedOnRgb16[] = "pasted-on-rgb16";
 const char kRecordsLayer0[] = "Page 0 (replace)";
 const char kRecordsLayer1[] = "Page 1 (replace)";
 const char kNewLayer[] = "New frame";
@@ -111,6 +126,16 @@ inline std::string other_case_name(const std::string& name) {
         const char c = out[i];
         out[i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
     }
+    return out;
+}
+
+// A real file's name as the game ships it: the corpus's source prefix (up
+// to the first "_") dropped, the rest in upper case (j113_RADIO.STI is
+// RADIO.STI).
+inline std::string game_name(const std::string& name) {
+    const size_t prefix = name.find('_');
+    std::string out = prefix == std::string::npos || prefix + 1 == name.size() ? name : name.substr(prefix + 1);
+    for (char& c : out) c = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
     return out;
 }
 
