@@ -248,12 +248,32 @@ SaveInput Placed(const Bytes& snapshot, uint8_t mode, int widthStep, int heightS
 
 SaveInput Reopened(const Bytes& snapshot, uint8_t mode) { return Placed(snapshot, mode, 0, 0, 0, 0); }
 
+// The builder's palette where entries 10 and 20 repeat entry 0's black
+// and 7 repeats 3: a pixel that keeps its old index 7 shows where the old
+// index was taken and not the colour's lowest entry.
+Bytes RepeatingPalette() {
+    Bytes palette = sti_test::test_palette();
+    for (int entry : {10, 20}) palette[3 * entry] = palette[3 * entry + 1] = palette[3 * entry + 2] = 0;
+    for (int c = 0; c < 3; ++c) palette[3 * 7 + c] = palette[3 * 3 + c];
+    return palette;
+}
+
+// A one-row page over RepeatingPalette, at offsets (-20, -40).
+Bytes RowSprite(const Bytes& row) {
+    StiBuilder b;
+    b.palette = RepeatingPalette();
+    b.addPage((uint16_t)row.size(), 1, row);
+    b.table[0].preserved1 = (uint16_t)-20;
+    b.table[0].preserved2 = (uint16_t)-40;
+    return b.build();
+}
+
 // A sprite with a transparent margin of 1 column on the left, 4 on the
 // right, 3 rows on top and 1 below, so that its opaque box (7 x 5) lies
 // where no other placement of a document of that size puts the page; a
-// few holes inside. Entries 10 and 20 repeat entry 0's black, 7 repeats 3.
-// The page sits at offsets (x, -40); a second page makes the header, which
-// has the first page's size, no longer any one page's.
+// few holes inside, over RepeatingPalette. The page sits at offsets
+// (x, -40); a second page makes the header, which has the first page's
+// size, no longer any one page's.
 Bytes MarginSprite(uint16_t x, bool secondPage) {
     const uint16_t w = 12, h = 9;
     Bytes page((size_t)w * h, 0);
@@ -261,9 +281,7 @@ Bytes MarginSprite(uint16_t x, bool secondPage) {
         for (int px = 1; px < 8; ++px)
             page[(size_t)y * w + px] = (px * 3 + y * 5) % 11 == 0 ? 0 : (uint8_t)(1 + (px * 7 + y * 11) % 24);
     StiBuilder b;
-    b.palette = sti_test::test_palette();
-    for (int entry : {10, 20}) b.palette[3 * entry] = b.palette[3 * entry + 1] = b.palette[3 * entry + 2] = 0;
-    for (int c = 0; c < 3; ++c) b.palette[3 * 7 + c] = b.palette[3 * 3 + c];
+    b.palette = RepeatingPalette();
     b.addPage(w, h, page);
     b.table[0].preserved1 = x;
     b.table[0].preserved2 = (uint16_t)-40;
@@ -283,6 +301,8 @@ void WriteTransparencySeeds(const Bytes& single) {
     }
     {
         // Every index in use, none of them transparent: no entry is free.
+        // Index 0 takes the nearest entry, or the lowest of entry 0's colour
+        // where the colour table repeats it (77 and 200).
         SaveInput s;
         s.kind = kIndexed | kNoHandle;
         s.width = 16;
@@ -290,6 +310,11 @@ void WriteTransparencySeeds(const Bytes& single) {
         s.planes = 1;
         for (int i = 0; i < 256; ++i) s.pixels.push_back((uint8_t)(255 - i));
         WriteSeed("save", "new_indexed_no_free_entry", s.Encode());
+        s.lut = sti_test::test_palette();
+        s.lut.resize(3 * 201);
+        for (int entry : {77, 200})
+            for (int c = 0; c < 3; ++c) s.lut[3 * entry + c] = s.lut[c];
+        WriteSeed("save", "new_indexed_no_free_entry_colour_repeated", s.Encode());
     }
     {
         SaveInput s = Reopened(single, kRgb);
@@ -298,11 +323,11 @@ void WriteTransparencySeeds(const Bytes& single) {
     }
 }
 
-// Canvas resizes: grown by 1, 2 and 3 (an odd difference rounds floor(d / 2)
-// and ceil(d / 2) apart) at a candidate placement, cropped, trimmed to the
-// opaque box, flattened with a black fill, in a file of two pages, with
-// offsets that cannot move, a uniform page where every placement ties, and
-// a page repainted past finding.
+// Canvas resizes: grown by 1, 2 and 3 and cropped by 2 and 3 (an odd
+// difference rounds floor(d / 2) and ceil(d / 2) apart) at a candidate
+// placement, trimmed to the opaque box, flattened with a black fill, in a
+// file of two pages, with offsets that cannot move, a uniform page where
+// every placement ties, and a page repainted past finding.
 void WriteResizeSeeds() {
     const Bytes margin = SnapshotOf(MarginSprite((uint16_t)-20, false), 0);
     WriteSeed("save", "resized_grown_1_at_0_0", Placed(margin, kRgb, 1, 1, 0, 0).Encode());
@@ -310,7 +335,10 @@ void WriteResizeSeeds() {
     WriteSeed("save", "resized_grown_3_at_1_2", Placed(margin, kRgb, 3, 3, 1, 2).Encode());
     WriteSeed("save", "resized_grey_grown_2_at_1_0", Placed(margin, kGray, 2, 0, 1, 0).Encode());
     WriteSeed("save", "resized_cropped_at_-1_-1", Placed(margin, kRgb, -2, -2, -1, -1).Encode());
+    WriteSeed("save", "resized_cropped_3_at_-2_-2", Placed(margin, kRgb, -3, -3, -2, -2).Encode());
     WriteSeed("save", "resized_trimmed_to_the_opaque_box", Placed(margin, kRgb, -5, -4, -1, -3).Encode());
+    // Narrower than the box: its top-left placement is no candidate.
+    WriteSeed("save", "resized_cropped_inside_the_opaque_box", Placed(margin, kRgb, -6, -4, -1, -3).Encode());
     WriteSeed("save", "resized_flattened_black_fill_at_1_1", Placed(margin, kRgb, 2, 1, 1, 1, true).Encode());
     WriteSeed("save", "resized_of_two_pages_at_2_0",
               Placed(SnapshotOf(MarginSprite((uint16_t)-20, true), 0), kRgb, 2, 1, 2, 0).Encode());
@@ -321,6 +349,27 @@ void WriteResizeSeeds() {
         b.addPage(4, 3, Bytes(12, 5));
         WriteSeed("save", "resized_uniform_page_ties",
                   Placed(SnapshotOf(b.build(), 0), kRgb, 2, 0, 1, 0, true, 5).Encode());
+    }
+    {
+        // The row 7 7 grown to T 7 7 7 T: (1, 0) and (2, 0) fit alike, and
+        // the first tried wins; the offsets stay.
+        SaveInput s = Placed(SnapshotOf(RowSprite({7, 7}), 0), kRgb, 3, 0, 1, 0);
+        s.pixels[3] = 7, s.pixels[5 + 3] = 255;
+        WriteSeed("save", "resized_tie_between_two_placements", s.Encode());
+    }
+    {
+        // The row 7 9 grown to 7 X T: the best placement, (0, 0), fits one
+        // of its two old pixels, just enough to find the page.
+        SaveInput s = Placed(SnapshotOf(RowSprite({7, 9}), 0), kRgb, 1, 0, 0, 0);
+        s.pixels[1] = 40;
+        WriteSeed("save", "resized_half_the_pixels_fit", s.Encode());
+    }
+    {
+        // Grown with the holes filled: old index 0 fits no opaque pixel of a
+        // document with a transparency plane, so too few pixels fit.
+        SaveInput s = Placed(margin, kRgb, 1, 1, 0, 0);
+        std::fill(s.pixels.begin() + (long)(s.pixels.size() / 2), s.pixels.end(), 255);
+        WriteSeed("save", "resized_holes_filled", s.Encode());
     }
     {
         // Every pixel opaque and of another colour.
