@@ -1,11 +1,16 @@
 // Writes the seed inputs of fuzz_open (corpus/open) and fuzz_save
-// (corpus/save) from files our builder makes. The save seeds carry revert
+// (corpus/save, and crashers/save: one input per fixed fault of the
+// harness) from files our builder makes. The save seeds carry revert
 // snapshots left by real opens of those files through the module, so the
 // fuzzer starts from snapshots that are used. Built in the fuzz tree; run
-// by hand:  make_module_seeds fuzz/corpus
+// by hand:  make_module_seeds fuzz
+// With --large DIR it writes the save inputs that are larger than the
+// 1 MiB libFuzzer reads of a corpus file; the test fuzz.save.large writes
+// and replays them at test time.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,11 +26,17 @@ namespace {
 
 std::string outDir;
 
-void WriteSeed(const std::string& target, const std::string& name, const Bytes& bytes) {
-    std::string path = outDir + "/" + target + "/" + name;
+// Writes DIR/NAME below outDir, DIR one of corpus/open, corpus/save,
+// crashers/save (or "" for the large inputs).
+void WriteFile(const std::string& dir, const std::string& name, const Bytes& bytes) {
+    std::string path = outDir + "/" + (dir.empty() ? "" : dir + "/") + name;
     FILE* f = fopen(path.c_str(), "wb");
     require(f != nullptr, "seed file can be created");
     require(fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fclose(f) == 0, "seed file written");
+}
+
+void WriteSeed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    WriteFile("corpus/" + target, name, bytes);
 }
 
 Bytes Sprite(uint16_t w, uint16_t h, uint32_t seed, int colours) {
@@ -137,8 +148,11 @@ struct SaveInput {
     uint8_t kind = 4;  // RGB
     uint8_t width = 1;
     uint8_t height = 1;
+    int widthStep = 0;  // with the size from the snapshot: the change of each side
+    int heightStep = 0;
     uint8_t planes = 3;
     int transparencyPlane = -1;
+    bool readOnlyFile = false;
     uint8_t indexKind = 0;  // transparentIndex -1
     uint8_t indexValue = 0;
     uint8_t failAt = 0;
@@ -153,12 +167,16 @@ struct SaveInput {
         return (uint8_t)b;
     }
 
+    // The byte fuzz_save reads as a change of -8..7 to a side.
+    static uint8_t StepByte(int step) { return (uint8_t)(step >= 0 ? 16 * step : 256 + 16 * step); }
+
     Bytes Encode() const {
+        const bool fromSnapshot = (kind & 8) != 0;
         Bytes out{kind,
-                  SideByte(width),
-                  SideByte(height),
+                  fromSnapshot ? StepByte(widthStep) : SideByte(width),
+                  fromSnapshot ? StepByte(heightStep) : SideByte(height),
                   planes,
-                  (uint8_t)(transparencyPlane + 1),
+                  (uint8_t)((transparencyPlane + 1) | (readOnlyFile ? 0xF8 : 0)),
                   indexKind,
                   indexValue,
                   failAt,
@@ -194,18 +212,172 @@ Bytes SnapshotIndices(const Bytes& snapshot) {
     return Bytes(snapshot.begin() + start, snapshot.begin() + start + U32(snapshot, 788));
 }
 
-// A document as an open leaves it: palette picks of the page's indices,
-// then a fourth plane all opaque.
-SaveInput Reopened(const Bytes& snapshot, uint8_t mode) {
+// A document as an open leaves it, on a canvas resized by (widthStep,
+// heightStep) with the page's top-left corner at (dx, dy): colour pixels are
+// palette picks of the page's indices where it lands and of `fill`
+// elsewhere; the transparency plane (the last one) is 0 where the index is
+// 0 and outside the page. A flattened document has no transparency plane.
+SaveInput Placed(const Bytes& snapshot, uint8_t mode, int widthStep, int heightStep, int dx, int dy,
+                 bool flattened = false, uint8_t fill = 0) {
     SaveInput s;
     s.kind = mode | kPicks | kSizeFromSnapshot;
+    s.widthStep = widthStep;
+    s.heightStep = heightStep;
     // Grey and indexed documents carry their transparency in plane 1.
-    s.planes = mode == kRgb ? 4 : 2;
-    s.transparencyPlane = mode == kRgb ? 3 : 1;
+    const uint8_t colourPlanes = mode == kRgb ? 3 : 1;
+    s.planes = flattened ? colourPlanes : colourPlanes + 1;
+    s.transparencyPlane = flattened ? -1 : colourPlanes;
     s.snapshot = snapshot;
-    s.pixels = SnapshotIndices(snapshot);
-    s.pixels.resize(2 * s.pixels.size(), 255);
+    const int oldWidth = (int)U32(snapshot, 8), oldHeight = (int)U32(snapshot, 12);
+    const int width = oldWidth + widthStep, height = oldHeight + heightStep;
+    const Bytes old = SnapshotIndices(snapshot);
+    const size_t n = (size_t)width * (size_t)height;
+    Bytes picks(n, fill), mask(n, 0);
+    for (int y = 0; y < oldHeight; ++y) {
+        for (int x = 0; x < oldWidth; ++x) {
+            const int at = (y + dy) * width + (x + dx);
+            if (x + dx < 0 || x + dx >= width || y + dy < 0 || y + dy >= height) continue;
+            picks[(size_t)at] = old[(size_t)y * oldWidth + x];
+            mask[(size_t)at] = picks[(size_t)at] != 0 ? 255 : 0;
+        }
+    }
+    s.pixels = picks;
+    if (!flattened) s.pixels.insert(s.pixels.end(), mask.begin(), mask.end());
     return s;
+}
+
+SaveInput Reopened(const Bytes& snapshot, uint8_t mode) { return Placed(snapshot, mode, 0, 0, 0, 0); }
+
+// The builder's palette where entries 10 and 20 repeat entry 0's black
+// and 7 repeats 3: a pixel that keeps its old index 7 shows where the old
+// index was taken and not the colour's lowest entry.
+Bytes RepeatingPalette() {
+    Bytes palette = sti_test::test_palette();
+    for (int entry : {10, 20}) palette[3 * entry] = palette[3 * entry + 1] = palette[3 * entry + 2] = 0;
+    for (int c = 0; c < 3; ++c) palette[3 * 7 + c] = palette[3 * 3 + c];
+    return palette;
+}
+
+// A one-row page over RepeatingPalette, at offsets (-20, -40).
+Bytes RowSprite(const Bytes& row) {
+    StiBuilder b;
+    b.palette = RepeatingPalette();
+    b.addPage((uint16_t)row.size(), 1, row);
+    b.table[0].preserved1 = (uint16_t)-20;
+    b.table[0].preserved2 = (uint16_t)-40;
+    return b.build();
+}
+
+// A sprite with a transparent margin of 1 column on the left, 4 on the
+// right, 3 rows on top and 1 below, so that its opaque box (7 x 5) lies
+// where no other placement of a document of that size puts the page; a
+// few holes inside, over RepeatingPalette. The page sits at offsets
+// (x, -40); a second page makes the header, which has the first page's
+// size, no longer any one page's.
+Bytes MarginSprite(uint16_t x, bool secondPage) {
+    const uint16_t w = 12, h = 9;
+    Bytes page((size_t)w * h, 0);
+    for (int y = 3; y < 8; ++y)
+        for (int px = 1; px < 8; ++px)
+            page[(size_t)y * w + px] = (px * 3 + y * 5) % 11 == 0 ? 0 : (uint8_t)(1 + (px * 7 + y * 11) % 24);
+    StiBuilder b;
+    b.palette = RepeatingPalette();
+    b.addPage(w, h, page);
+    b.table[0].preserved1 = x;
+    b.table[0].preserved2 = (uint16_t)-40;
+    if (secondPage) b.addPage(3, 2, Sprite(3, 2, 7, 9));
+    return b.build();
+}
+
+// Pictures that say nothing about transparency, or too much, and Indexed
+// Color without a transparent index.
+void WriteTransparencySeeds(const Bytes& single) {
+    WriteSeed("save", "reopened_flattened", Placed(single, kRgb, 0, 0, 0, 0, true).Encode());
+    {
+        // The transparency plane opaque everywhere: the holes show entry 0's colour.
+        SaveInput s = Reopened(single, kRgb);
+        std::fill(s.pixels.begin() + (long)(s.pixels.size() / 2), s.pixels.end(), 255);
+        WriteSeed("save", "reopened_holes_filled", s.Encode());
+    }
+    {
+        // Every index in use, none of them transparent: no entry is free.
+        // Index 0 takes the nearest entry, or the lowest of entry 0's colour
+        // where the colour table repeats it (77 and 200).
+        SaveInput s;
+        s.kind = kIndexed | kNoHandle;
+        s.width = 16;
+        s.height = 16;
+        s.planes = 1;
+        for (int i = 0; i < 256; ++i) s.pixels.push_back((uint8_t)(255 - i));
+        WriteSeed("save", "new_indexed_no_free_entry", s.Encode());
+        s.lut = sti_test::test_palette();
+        s.lut.resize(3 * 201);
+        for (int entry : {77, 200})
+            for (int c = 0; c < 3; ++c) s.lut[3 * entry + c] = s.lut[c];
+        WriteSeed("save", "new_indexed_no_free_entry_colour_repeated", s.Encode());
+    }
+    {
+        SaveInput s = Reopened(single, kRgb);
+        s.readOnlyFile = true;
+        WriteSeed("save", "write_fails", s.Encode());
+    }
+}
+
+// Canvas resizes: grown by 1, 2 and 3 and cropped by 2 and 3 (an odd
+// difference rounds floor(d / 2) and ceil(d / 2) apart) at a candidate
+// placement, trimmed to the opaque box, flattened with a black fill, in a
+// file of two pages, with offsets that cannot move, a uniform page where
+// every placement ties, and a page repainted past finding.
+void WriteResizeSeeds() {
+    const Bytes margin = SnapshotOf(MarginSprite((uint16_t)-20, false), 0);
+    WriteSeed("save", "resized_grown_1_at_0_0", Placed(margin, kRgb, 1, 1, 0, 0).Encode());
+    WriteSeed("save", "resized_grown_2_at_2_2", Placed(margin, kRgb, 2, 2, 2, 2).Encode());
+    WriteSeed("save", "resized_grown_3_at_1_2", Placed(margin, kRgb, 3, 3, 1, 2).Encode());
+    WriteSeed("save", "resized_grey_grown_2_at_1_0", Placed(margin, kGray, 2, 0, 1, 0).Encode());
+    WriteSeed("save", "resized_cropped_at_-1_-1", Placed(margin, kRgb, -2, -2, -1, -1).Encode());
+    WriteSeed("save", "resized_cropped_3_at_-2_-2", Placed(margin, kRgb, -3, -3, -2, -2).Encode());
+    WriteSeed("save", "resized_trimmed_to_the_opaque_box", Placed(margin, kRgb, -5, -4, -1, -3).Encode());
+    // Narrower than the box: its top-left placement is no candidate.
+    WriteSeed("save", "resized_cropped_inside_the_opaque_box", Placed(margin, kRgb, -6, -4, -1, -3).Encode());
+    WriteSeed("save", "resized_flattened_black_fill_at_1_1", Placed(margin, kRgb, 2, 1, 1, 1, true).Encode());
+    WriteSeed("save", "resized_of_two_pages_at_2_0",
+              Placed(SnapshotOf(MarginSprite((uint16_t)-20, true), 0), kRgb, 2, 1, 2, 0).Encode());
+    WriteSeed("save", "resized_offsets_out_of_range",
+              Placed(SnapshotOf(MarginSprite(0x8000, false), 0), kRgb, 1, 0, 1, 0).Encode());
+    {
+        StiBuilder b;
+        b.addPage(4, 3, Bytes(12, 5));
+        WriteSeed("save", "resized_uniform_page_ties",
+                  Placed(SnapshotOf(b.build(), 0), kRgb, 2, 0, 1, 0, true, 5).Encode());
+    }
+    {
+        // The row 7 7 grown to T 7 7 7 T: (1, 0) and (2, 0) fit alike, and
+        // the first tried wins; the offsets stay.
+        SaveInput s = Placed(SnapshotOf(RowSprite({7, 7}), 0), kRgb, 3, 0, 1, 0);
+        s.pixels[3] = 7, s.pixels[5 + 3] = 255;
+        WriteSeed("save", "resized_tie_between_two_placements", s.Encode());
+    }
+    {
+        // The row 7 9 grown to 7 X T: the best placement, (0, 0), fits one
+        // of its two old pixels, just enough to find the page.
+        SaveInput s = Placed(SnapshotOf(RowSprite({7, 9}), 0), kRgb, 1, 0, 0, 0);
+        s.pixels[1] = 40;
+        WriteSeed("save", "resized_half_the_pixels_fit", s.Encode());
+    }
+    {
+        // Grown with the holes filled: old index 0 fits no opaque pixel of a
+        // document with a transparency plane, so too few pixels fit.
+        SaveInput s = Placed(margin, kRgb, 1, 1, 0, 0);
+        std::fill(s.pixels.begin() + (long)(s.pixels.size() / 2), s.pixels.end(), 255);
+        WriteSeed("save", "resized_holes_filled", s.Encode());
+    }
+    {
+        // Every pixel opaque and of another colour.
+        SaveInput s = Placed(margin, kRgb, 1, 1, 0, 0);
+        const size_t n = s.pixels.size() / 2;
+        for (size_t i = 0; i < n; ++i) s.pixels[i] = (uint8_t)(s.pixels[i] * 5 + 1), s.pixels[n + i] = 255;
+        WriteSeed("save", "resized_repainted_not_found", s.Encode());
+    }
 }
 
 void WriteSaveSeeds() {
@@ -240,12 +412,13 @@ void WriteSaveSeeds() {
         WriteSeed("save", "reopened_as_indexed_transparent_5", s.Encode());
     }
     {
-        // The snapshot of another size is not used.
+        // A document of another size whose pixel bytes are the reopened
+        // page's, read at the new size.
         SaveInput s = Reopened(page1, kRgb);
         s.kind &= ~kSizeFromSnapshot;
         s.width = 8;
         s.height = 5;
-        WriteSeed("save", "resized_snapshot_unused", s.Encode());
+        WriteSeed("save", "resized_pixels_reread", s.Encode());
     }
     {
         // Every check passes but an entry's bytes lie past the stream block.
@@ -317,18 +490,60 @@ void WriteSaveSeeds() {
         s.planes = 1;
         WriteSeed("save", "reopened_16_bit_as_indexed", s.Encode());
     }
+    WriteTransparencySeeds(single);
+    WriteResizeSeeds();
+}
+
+// ---- crashers: one input per fault the harness had ----
+
+void WriteCrashers() {
+    {
+        // A page of one transparent row with an empty stream: the saved file
+        // keeps that stream and has no pixel data at all (the harness once
+        // handed memcmp the parsed file's null pixel data).
+        StiBuilder b;
+        b.addSub(5, 1, {});
+        WriteFile("crashers/save", "empty_kept_stream_without_pixel_data",
+                  Reopened(SnapshotOf(b.build(), 0), kRgb).Encode());
+    }
+}
+
+// ---- inputs larger than a corpus file ----
+
+// A record of 65,536 pages, one more than a file can hold, which the
+// module refuses (the harness once expected it to save): every entry
+// repeats the opened page's.
+void WriteLargeInputs() {
+    const Bytes single = SnapshotOf(SinglePage(), 0);
+    const size_t table = 812 + U32(single, 784) + U32(single, 788);
+    require(U32(single, 792) == 1, "the single page's record has one entry");
+    const uint32_t pages = 65536;
+    Bytes record(single.begin(), single.begin() + (long)table);
+    sti_test::put_u32(record, 792, pages);
+    const Bytes entry(single.begin() + (long)table, single.begin() + (long)table + 16);
+    for (uint32_t i = 0; i < pages; ++i) record.insert(record.end(), entry.begin(), entry.end());
+    record.insert(record.end(), single.begin() + (long)table + 16, single.end());
+    SaveInput s = Reopened(single, kRgb);
+    s.snapshot = record;
+    WriteFile("", "many_pages_refused", s.Encode());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: make_module_seeds CORPUS_DIR\n");
+    const bool large = argc == 3 && std::string(argv[1]) == "--large";
+    if (argc != 2 && !large) {
+        fprintf(stderr, "usage: make_module_seeds FUZZ_DIR | make_module_seeds --large DIR\n");
         return 2;
     }
-    outDir = argv[1];
+    outDir = argv[argc - 1];
     module_host::SetUpEnvironment();
+    if (large) {
+        WriteLargeInputs();
+        return 0;
+    }
     WriteOpenSeeds();
     WriteSaveSeeds();
+    WriteCrashers();
     return 0;
 }

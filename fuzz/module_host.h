@@ -9,6 +9,7 @@
 #ifndef FUZZ_MODULE_HOST_H
 #define FUZZ_MODULE_HOST_H
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -191,6 +192,14 @@ inline void PutFile(const uint8_t* data, size_t size) {
     }
     require(lseek(fd, 0, SEEK_SET) == 0, "lseek");
     host.record.dataFork = fd;
+}
+
+// The memory file once more, open for reading only: every write through it
+// fails, as on a file the user may not change.
+inline int ReadOnlyMemoryFile() {
+    static int fd = open(("/proc/self/fd/" + std::to_string(MemoryFile())).c_str(), O_RDONLY | O_CLOEXEC);
+    require(fd >= 0, "the memory file opens for reading");
+    return fd;
 }
 
 inline Bytes FileBytes() {

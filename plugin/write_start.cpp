@@ -149,10 +149,9 @@ int FreeEntry(const uint8_t* indices, const uint8_t* mask, size_t n) {
 }
 
 // The entry 1..255 the opaque pixels of index 0 take when no entry is
-// free: the lowest one of entry 0's colour, else the nearest.
+// free: the lowest one of entry 0's colour (the nearest search gives the
+// lowest of equally near entries), else the nearest.
 uint8_t StandInForEntryZero(const uint8_t* palette) {
-    for (int k = 1; k < 256; ++k)
-        if (memcmp(palette + 3 * k, palette, 3) == 0) return (uint8_t)k;
     return (uint8_t)NearestColour(palette, palette[0], palette[1], palette[2]);
 }
 
@@ -250,8 +249,10 @@ void MoveFoundPage(const State* state, const Placement& placement, PageMove* mov
         Log("WriteStart page found at (%d, %d) in the resized document; its offsets stay: other placements fit as "
             "well",
             dx, dy);
-    } else if (state->subImages != nullptr && (uint32_t)state->page < state->subImageCount &&
-               MovedOffsets(state->subImages[state->page], placement, move)) {
+    } else if (state->subImages == nullptr || (uint32_t)state->page >= state->subImageCount) {
+        Log("WriteStart page found at (%d, %d) in the resized document; the file it came from keeps no offsets",
+            dx, dy);
+    } else if (MovedOffsets(state->subImages[state->page], placement, move)) {
         Log("WriteStart page found at (%d, %d) in the resized document; offsets moved by (%d, %d)", dx, dy, -dx,
             -dy);
     } else {
