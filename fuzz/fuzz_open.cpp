@@ -48,8 +48,9 @@ using module_host::require;
 namespace {
 
 // Pages larger than this are not opened: a few bytes of ETRLE can declare
-// a 30000 x 30000 page, whose open would take seconds and gigabytes.
-const uint64_t kPixelBudget = (uint64_t)1 << 18;
+// a 30000 x 30000 page, whose open would take seconds and gigabytes. The
+// game's screens (640 x 480, 800 x 600, 1024 x 768) stay within it.
+const uint64_t kPixelBudget = (uint64_t)1 << 20;
 
 const int64_t kNoRequest = INT64_MIN;
 

@@ -102,6 +102,18 @@ void WriteOpenSeeds() {
     WriteSeed("open", "uncompressed", OpenInput(0, StiBuilder::uncompressed(5, 3, Sprite(5, 3, 5, 9)).build()));
     WriteSeed("open", "rgb565", OpenInput(0, StiBuilder::rgb(2, 2, {0x0000, 0xFFFF, 0xF800, 0x07E0}).build()));
     WriteSeed("open", "empty_file", Bytes{0});
+    // Screens of the game's size, which the open's pixel budget takes.
+    WriteSeed("open", "screen_640x480", OpenInput(0, [] {
+                  StiBuilder b;
+                  b.palette = MixedPalette();
+                  b.addPage(640, 480, Sprite(640, 480, 7, 250));
+                  return b.build();
+              }()));
+    {
+        std::vector<uint16_t> pixels(640 * 480);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint16_t)(i * 2654435761u >> 16);
+        WriteSeed("open", "screen_640x480_rgb565", OpenInput(0, StiBuilder::rgb(640, 480, pixels).build()));
+    }
     {
         StiBuilder b;
         b.addSub(0, 3, {});
