@@ -35,6 +35,9 @@ const char kHelp[] =
     "                                  without its extension)\n"
     "  export FOLDER... DIR [--force]  every STI file in FOLDER (.sti or .STI), each\n"
     "                                  into DIR/NAME/\n"
+    "  export FILE.sti DIR --salvage [--force]\n"
+    "                                  a damaged file's whole pages, the lost ones\n"
+    "                                  transparent, and a line naming what was lost\n"
     "  import DIR OUT.sti              build the file DIR/sti.json describes: indexed\n"
     "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
     "  import DIR... OUTDIR [--each]   each folder's file into OUTDIR, under the name\n"
@@ -82,6 +85,12 @@ sticonv::BatchOutput batch_output(size_t files) {
 // for the STI files in it, each into a folder of its own under the target.
 int run_export(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
     const std::string& target = args.positional.back();
+    if (args.salvage) {
+        if (inputs.size() != 1 || args.each || sticonv::is_folder(inputs[0]))
+            return usage_error("--salvage takes one STI file and its output folder");
+        Notes notes;
+        return finish(sticonv::export_salvaged(inputs[0], target, args.force, failure, &notes), *failure, notes);
+    }
     if (inputs.size() == 1 && !args.each && !sticonv::is_folder(inputs[0]))
         return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
     std::vector<std::string> files;

@@ -20,7 +20,7 @@ struct CommandShape {
 
 const CommandShape kCommands[] = {
     {"info", 1, 1, {"--json"}},
-    {"export", 2, SIZE_MAX, {"--force", "--each"}},
+    {"export", 2, SIZE_MAX, {"--force", "--each", "--salvage"}},
     {"import", 2, SIZE_MAX, {"--each"}},
     {"gif", 2, 2, {"--delay", "--pages"}},
     {"sheet", 2, 2, {"--columns"}},
@@ -62,7 +62,7 @@ std::string split_arguments(int argc, char** argv, Arguments* args) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool takesValue = a == "--delay" || a == "--pages" || a == "--columns";
-        if (a == "--json" || a == "--force" || a == "--each" || takesValue) {
+        if (a == "--json" || a == "--force" || a == "--each" || a == "--salvage" || takesValue) {
             if (std::find(args->given.begin(), args->given.end(), a) != args->given.end()) return a + " given twice";
             args->given.push_back(a);
         }
@@ -72,6 +72,8 @@ std::string split_arguments(int argc, char** argv, Arguments* args) {
             args->force = true;
         } else if (a == "--each") {
             args->each = true;
+        } else if (a == "--salvage") {
+            args->salvage = true;
         } else if (takesValue) {
             if (i + 1 >= argc) return a + " needs a value";
             const std::string wrong = read_value(a, argv[++i], args);

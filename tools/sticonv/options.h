@@ -17,6 +17,7 @@ struct Arguments {
     bool json = false;
     bool force = false;
     bool each = false;
+    bool salvage = false;  // export --salvage: one damaged file
     GifOptions gif;
     uint32_t columns = 0;  // 0: not given
     std::vector<std::string> given;  // the options given, for check_options
