@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -265,6 +266,68 @@ TEST(Salvage, WhatCannotBeSalvagedIsRefused) {
         EXPECT_EQ(r.errors, c.errors);
         EXPECT_FALSE(fs::exists(folder + "/out"));
     }
+}
+
+// Real files cut inside their pixel section and one byte short: every page
+// whose stream is still in the file and decodes comes back with its
+// indices and offsets, every other one transparent at its size, and the
+// whole application data records.
+TEST(Salvage, RealFilesCutShortKeepEveryWholePage) {
+    const std::vector<std::string> files = sti_test::corpus_files(STI_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no STI files in " << STI_CORPUS_DIR;
+    const std::string folder = sticonv_test::test_folder();
+    size_t kept = 0, lost = 0;
+    for (const std::string& source : files) {
+        const Bytes whole = read_bytes(source);
+        if ((sti_test::get_u32(whole, sti_test::STI_OFF_FLAGS) & (STI_RGB | STI_ETRLE)) != STI_ETRLE) continue;
+        const size_t pixels = STI_HEADER_SIZE + STI_PALETTE_SIZE +
+                              STI_SUBIMAGE_ENTRY_SIZE * (size_t)sti_test::get_u16(whole, sti_test::STI_OFF_SUBIMAGE_COUNT);
+        const size_t end = pixels + sti_test::get_u32(whole, sti_test::STI_OFF_PIXEL_DATA_SIZE) +
+                           sti_test::get_u32(whole, sti_test::STI_OFF_APP_DATA_SIZE);
+        for (const size_t length : {(pixels + end) / 2, end - 1}) {
+            std::string name = sti_test::file_name(source);
+            for (char& c : name) c = (char)toupper((unsigned char)c);
+            SCOPED_TRACE(name + " cut to " + std::to_string(length) + " bytes");
+            const Bytes file(whole.begin(), whole.begin() + length);
+            const std::string path = folder + "/" + name, dir = folder + "/saved";
+            write_bytes(path, file);
+            fs::remove_all(dir);
+            sticonv_test::ProgramResult r = run_sticonv({"export", "--salvage", path, dir}, folder);
+            ASSERT_EQ(r.exitCode, 0) << r.errors;
+            EXPECT_EQ(r.errors.rfind("sticonv: " + path + ": the file ends ", 0), 0u) << r.errors;
+            r = run_sticonv({"import", dir, folder + "/BACK.STI"}, folder);
+            ASSERT_EQ(r.exitCode, 0) << r.errors;
+
+            // What the cut file still holds, by the codec.
+            StiImage image;
+            StiCutShort cut;
+            char error[256] = "";
+            ASSERT_EQ(sti_parse_cut_short(file.data(), file.size(), &image, &cut, error, sizeof error), 1) << error;
+            sticonv_test::StiContent original, expected, back;
+            std::string message;
+            ASSERT_TRUE(sticonv_test::read_content(whole, &original, &message)) << message;
+            ASSERT_TRUE(sticonv_test::read_content(read_bytes(folder + "/BACK.STI"), &back, &message)) << message;
+            expected = original;
+            for (uint32_t i = 0; i < image.subImageCount; ++i) {
+                Bytes indices(expected.pages[i].indices.size()), mask(indices.size());
+                if (sti_decode_sub(&image, i, indices.data(), mask.data(), error, sizeof error)) {
+                    ++kept;
+                } else {
+                    std::fill(expected.pages[i].indices.begin(), expected.pages[i].indices.end(), 0);
+                    ++lost;
+                }
+            }
+            std::fill(expected.appData.begin() + cut.appBytesHeld / 16 * 16, expected.appData.end(), 0);
+            sti_free(&image);
+            EXPECT_EQ(back.width, expected.width);
+            EXPECT_EQ(back.height, expected.height);
+            EXPECT_EQ(back.palette, expected.palette);
+            EXPECT_EQ(back.appData, expected.appData);
+            ASSERT_EQ(back.pages.size(), expected.pages.size());
+            for (size_t i = 0; i < back.pages.size(); ++i) EXPECT_TRUE(back.pages[i] == expected.pages[i]) << i;
+        }
+    }
+    std::cout << kept << " pages kept and " << lost << " lost from real files cut short\n";
 }
 
 }  // namespace

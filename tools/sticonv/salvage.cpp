@@ -138,9 +138,11 @@ std::string salvage_line(const ParsedSti& sti, const std::string& path) {
         if (!part.empty()) lost.push_back(part);
     const StiCutShort& cut = sti.cut;
     std::string line;
-    if (cut.heldSize < cut.recordedSize)
-        line = "the file ends " + std::to_string(cut.recordedSize - cut.heldSize) + " bytes short (" +
+    if (cut.heldSize < cut.recordedSize) {
+        const uint64_t missing = cut.recordedSize - cut.heldSize;
+        line = "the file ends " + std::to_string(missing) + (missing == 1 ? " byte" : " bytes") + " short (" +
                std::to_string(cut.heldSize) + " of " + std::to_string(cut.recordedSize) + " bytes)";
+    }
     if (line.empty() && lost.empty()) return std::string();
     if (lost.empty()) return path + ": " + line + "; every page is whole";
     line += line.empty() ? "lost: " : "; lost: ";
