@@ -34,6 +34,18 @@ bool check_picture_data(const ParsedSti& sti, const std::string& where, Failure*
                     " bytes of pixel data, the file holds " + std::to_string(sti.image.pixelDataSize));
 }
 
+// The one picture of a 16-bit or uncompressed indexed file into `pixels`
+// of its size; when salvaging, from the pixels the file holds.
+int decode_picture(const ParsedSti& sti, uint8_t* pixels, char* error, size_t capacity) {
+    const StiImage& image = sti.image;
+    if (sti.kind == StiKind::kRgb16)
+        return sti.salvaging ? sti_decode_rgb565_held(&image, pixels, error, capacity)
+                             : sti_decode_rgb565(&image, pixels, error, capacity);
+    Bytes mask((size_t)image.width * image.height);
+    return sti.salvaging ? sti_decode_indexed_held(&image, pixels, mask.data(), error, capacity)
+                         : sti_decode_indexed(&image, pixels, mask.data(), error, capacity);
+}
+
 }  // namespace
 
 const char* kind_name(StiKind kind) {
@@ -93,23 +105,10 @@ bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, 
         pixels->assign(count, 0);
         return true;
     }
-    const StiImage& image = sti.image;
     char error[256] = "";
-    int ok = 0;
-    if (sti.kind == StiKind::kRgb16) {
-        pixels->resize(3 * count);
-        ok = sti.salvaging ? sti_decode_rgb565_held(&image, pixels->data(), error, sizeof error)
-                           : sti_decode_rgb565(&image, pixels->data(), error, sizeof error);
-    } else {
-        pixels->resize(count);
-        Bytes mask(count);
-        if (!picture) {
-            ok = sti_decode_sub(&image, index, pixels->data(), mask.data(), error, sizeof error);
-        } else {
-            ok = sti.salvaging ? sti_decode_indexed_held(&image, pixels->data(), mask.data(), error, sizeof error)
-                               : sti_decode_indexed(&image, pixels->data(), mask.data(), error, sizeof error);
-        }
-    }
+    pixels->resize(sti.kind == StiKind::kRgb16 ? 3 * count : count);
+    const int ok = picture ? decode_picture(sti, pixels->data(), error, sizeof error)
+                           : sti_decode_sub(&sti.image, index, pixels->data(), Bytes(count).data(), error, sizeof error);
     return ok || fail(failure, kExitRefused, where + error);
 }
 
