@@ -3,6 +3,9 @@
 // size, so that the sanitizers catch any write past them. Checks that a
 // refused record owns nothing, that every decoded mask is 1 exactly where
 // the index is non-zero, and that the main picture equals its sub-image.
+// Reads the input as a file cut short too: that read agrees with the whole
+// parse, and what it holds decodes within its buffers, a stream it lacks
+// refused and a picture's lost pixels zero.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,23 +103,88 @@ void decode_rgb(const StiImage& image, uint64_t budget) {
     free(rgb);
 }
 
+// The sub-images and the picture of a record read from a file cut short.
+void decode_held(const StiImage& image, uint64_t* budget) {
+    char error[256];
+    for (uint32_t i = 0; i < image.subImageCount; ++i) {
+        const StiSubImage& e = image.subImages[i];
+        const bool held = e.dataLength == 0 || (uint64_t)e.dataOffset + e.dataLength <= image.pixelDataSize;
+        require(sti_sub_stream_held(&image, i) == (int)held, "a stream is held exactly when it lies in pixelData");
+        uint64_t n = (uint64_t)e.width * e.height;
+        if (n > *budget) continue;
+        *budget -= n;
+        Planes p(n);
+        const int ok = sti_decode_sub(&image, i, p.indices, p.mask, error, sizeof error);
+        require(held || !ok, "a stream not held is refused");
+        if (ok) check_mask(p.indices, p.mask, n);
+    }
+    const uint64_t n = (uint64_t)image.width * image.height;
+    const uint64_t held = sti_picture_pixels_held(&image);
+    require(held <= n, "no more pixels held than the picture has");
+    const bool picture = (image.flags & STI_RGB) || (image.flags & (STI_INDEXED | STI_ETRLE)) == STI_INDEXED;
+    if (!picture || n > *budget) return;
+    *budget -= n;
+    if (image.flags & STI_RGB) {
+        uint8_t* rgb = (uint8_t*)malloc((size_t)(3 * n));
+        require(n == 0 || rgb != nullptr, "allocation");
+        require(sti_decode_rgb565_held(&image, rgb, error, sizeof error) == 1, "a 16-bit picture decodes");
+        for (uint64_t k = 3 * held; k < 3 * n; ++k) require(rgb[k] == 0, "a lost pixel is black");
+        free(rgb);
+    } else {
+        Planes p(n);
+        require(sti_decode_indexed_held(&image, p.indices, p.mask, error, sizeof error) == 1,
+                "an uncompressed picture decodes");
+        check_mask(p.indices, p.mask, n);
+        for (uint64_t k = held; k < n; ++k) require(p.indices[k] == 0, "a lost pixel is index 0");
+    }
+}
+
+// The cut-short read beside sti_parse's result (`parsed`, its message).
+void read_cut_short(const uint8_t* data, size_t size, int parsed, const char* parseError, uint64_t* budget) {
+    StiImage image;
+    StiCutShort cut;
+    char error[256];
+    const int read = sti_parse_cut_short(data, size, &image, &cut, error, sizeof error);
+    const bool cutMessage = strcmp(parseError, "STI pixel data is truncated.") == 0 ||
+                            strcmp(parseError, "STI application data is truncated.") == 0;
+    if (!read) {
+        require(!parsed && !cutMessage && strcmp(error, parseError) == 0, "refused with sti_parse's message");
+        require(image.pixelData == nullptr && image.subImages == nullptr, "a refused record owns no buffer");
+        return;
+    }
+    require(parsed || cutMessage, "read only what sti_parse reads or refuses as cut short");
+    require(cut.pixelBytesHeld <= cut.pixelDataSize && cut.appBytesHeld <= cut.appDataSize, "held within recorded");
+    require(cut.heldSize <= size && cut.heldSize <= cut.recordedSize, "held sizes within the file");
+    require(image.pixelDataSize == cut.pixelBytesHeld && image.appDataSize == cut.appBytesHeld,
+            "the record holds what the file holds");
+    const int whole = sti_check_whole(&cut, error, sizeof error);
+    require(whole == parsed, "whole exactly when sti_parse reads it");
+    if (!whole) {
+        require(strcmp(error, parseError) == 0, "the cut's message is sti_parse's");
+        decode_held(image, budget);
+    }
+    sti_free(&image);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StiImage image;
     char error[256];
+    uint64_t budget = kPixelBudget;
     if (!sti_parse(data, size, &image, error, sizeof error)) {
         check_message(error);
         require(image.subImages == nullptr && image.pixelData == nullptr && image.appData == nullptr,
                 "a refused record owns no buffer");
         require(image.subImageCount == 0 && image.pixelDataSize == 0 && image.appDataSize == 0,
                 "a refused record has no sizes");
+        read_cut_short(data, size, 0, error, &budget);
         return 0;
     }
+    read_cut_short(data, size, 1, "", &budget);
     require(image.width != 0 && image.height != 0, "parsed size is not zero");
     require((image.pixelData == nullptr) == (image.pixelDataSize == 0), "pixel buffer matches its size");
     require((image.appData == nullptr) == (image.appDataSize == 0), "app buffer matches its size");
-    uint64_t budget = kPixelBudget;
     decode_subs(image, &budget);
     decode_main(image, &budget);
     if (image.flags & STI_RGB) decode_rgb(image, budget);

@@ -37,8 +37,9 @@
 // Conventions: every function that can fail returns 1 on success and 0 on
 // failure, with one fixed English message copied into the caller's error
 // buffer (may be null; always NUL-terminated and cut to its capacity). The
-// codec keeps no state and does no I/O; sti_parse, sti_write, sti_encode_page
-// and sti_write_pages allocate with the C allocator.
+// codec keeps no state and does no I/O; sti_parse, sti_parse_cut_short,
+// sti_write, sti_encode_page and sti_write_pages allocate with the C
+// allocator.
 #ifndef STI_STI_H
 #define STI_STI_H
 
@@ -110,6 +111,51 @@ int sti_decode_indexed(const StiImage* image, uint8_t* indices, uint8_t* mask, c
 
 // Expands 16-bit 5-6-5 pixels to 3 x width x height bytes of red, green, blue.
 int sti_decode_rgb565(const StiImage* image, uint8_t* rgb, char* error, size_t errorCapacity);
+
+// A file cut short: one whose header, palette and table are whole but
+// which ends before the pixel section or the application data the header
+// records. Sizes of the parts as recorded, and how much of each the file
+// holds.
+struct StiCutShort {
+    uint64_t recordedSize;    // header to the end of the application data, as the header records them
+    uint64_t heldSize;        // the part of it the file holds
+    uint32_t pixelDataSize;   // as recorded
+    uint32_t pixelBytesHeld;  // its first bytes, in the file
+    uint32_t appDataSize;     // as recorded
+    uint32_t appBytesHeld;
+};
+
+// Reads a file as sti_parse does, and also one cut short: then *image
+// holds the bytes the file has (pixelDataSize and appDataSize count them;
+// the table is as stored, so streams may lie past pixelData) and *cut says
+// what the header records beside it. Table entries are checked against
+// the recorded pixel section, as sti_parse checks them. Refuses every
+// other fault with sti_parse's message, leaving *cut zero.
+int sti_parse_cut_short(const uint8_t* data, uint64_t size, StiImage* image, StiCutShort* cut, char* error,
+                        size_t errorCapacity);
+
+// 1 when the file held every byte *cut records; else 0 with the message
+// sti_parse refuses such a file with ("STI pixel data is truncated." or
+// "STI application data is truncated.").
+int sti_check_whole(const StiCutShort* cut, char* error, size_t errorCapacity);
+
+// 1 when sub-image `index` of an INDEXED + ETRLE record has every byte of
+// its stream in pixelData (always after sti_parse; an empty stream counts);
+// 0 when not, or for no such sub-image. sti_decode_sub refuses the others.
+int sti_sub_stream_held(const StiImage* image, uint32_t index);
+
+// How many pixels of the picture of a 16-bit or uncompressed indexed
+// record pixelData holds whole, from the first: at most width x height;
+// 0 for an ETRLE file.
+uint64_t sti_picture_pixels_held(const StiImage* image);
+
+// As sti_decode_indexed for an uncompressed picture, and as
+// sti_decode_rgb565, for a record whose pixelData holds only part of the
+// picture: the pixels sti_picture_pixels_held counts are decoded, the rest
+// are index 0 (mask 0), or black.
+int sti_decode_indexed_held(const StiImage* image, uint8_t* indices, uint8_t* mask, char* error,
+                            size_t errorCapacity);
+int sti_decode_rgb565_held(const StiImage* image, uint8_t* rgb, char* error, size_t errorCapacity);
 
 // A sub-image carried unchanged into a written file.
 struct StiKeptSubImage {

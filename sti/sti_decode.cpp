@@ -148,6 +148,25 @@ const char* decode_etrle(const uint8_t* stream, size_t length, uint32_t width, u
     }
 }
 
+// The first `held` indices of an uncompressed picture of `total` pixels
+// and their mask; the rest index 0.
+void copy_picture(const StiImage* image, uint64_t held, uint64_t total, uint8_t* indices, uint8_t* mask) {
+    if (held != 0) memcpy(indices, image->pixelData, (size_t)held);
+    zero_span(indices, (size_t)held, (size_t)total);
+    mask_from_indices(indices, mask, (size_t)total);
+}
+
+// Expands n little-endian 5-6-5 pixels to red, green, blue bytes.
+void expand_rgb565(const uint8_t* p, uint64_t n, uint8_t* rgb) {
+    for (uint64_t i = 0; i < n; ++i) {
+        uint32_t v = sti_read_u16(p + 2 * i);
+        uint32_t r5 = v >> 11, g6 = (v >> 5) & 0x3F, b5 = v & 0x1F;
+        rgb[3 * i] = (uint8_t)((r5 << 3) | (r5 >> 2));
+        rgb[3 * i + 1] = (uint8_t)((g6 << 2) | (g6 >> 4));
+        rgb[3 * i + 2] = (uint8_t)((b5 << 3) | (b5 >> 2));
+    }
+}
+
 }  // namespace
 
 int sti_decode_sub(const StiImage* image, uint32_t index, uint8_t* indices, uint8_t* mask, char* error,
@@ -157,9 +176,15 @@ int sti_decode_sub(const StiImage* image, uint32_t index, uint8_t* indices, uint
         seterr(error, errorCapacity, "STI sub-image is not ETRLE indexed.");
         return 0;
     }
+    // A record read from a file cut short may hold a stream only in part,
+    // or not at all.
+    if (!sti_sub_stream_held(image, index)) {
+        seterr(error, errorCapacity, "STI sub-image data runs past the pixel section.");
+        return 0;
+    }
     const StiSubImage* e = &image->subImages[index];
-    // A parsed record keeps every stream inside pixelData; an empty stream
-    // may come with a null pixelData, so no pointer is formed for it.
+    // An empty stream may come with a null pixelData, so no pointer is
+    // formed for it.
     const uint8_t* stream = e->dataLength != 0 ? image->pixelData + e->dataOffset : nullptr;
     const char* message = decode_etrle(stream, e->dataLength, e->width, e->height, indices, mask);
     if (message != nullptr) {
@@ -188,10 +213,7 @@ int sti_decode_indexed(const StiImage* image, uint8_t* indices, uint8_t* mask, c
         seterr(error, errorCapacity, "Uncompressed STI pixel data is too short.");
         return 0;
     }
-    if (n != 0) {
-        memcpy(indices, image->pixelData, (size_t)n);
-        mask_from_indices(indices, mask, (size_t)n);
-    }
+    copy_picture(image, n, n, indices, mask);
     return 1;
 }
 
@@ -202,13 +224,29 @@ int sti_decode_rgb565(const StiImage* image, uint8_t* rgb, char* error, size_t e
         seterr(error, errorCapacity, "16-bit STI pixel data is too short.");
         return 0;
     }
-    const uint8_t* p = image->pixelData;
-    for (uint64_t i = 0; i < n; ++i) {
-        uint32_t v = sti_read_u16(p + 2 * i);
-        uint32_t r5 = v >> 11, g6 = (v >> 5) & 0x3F, b5 = v & 0x1F;
-        rgb[3 * i] = (uint8_t)((r5 << 3) | (r5 >> 2));
-        rgb[3 * i + 1] = (uint8_t)((g6 << 2) | (g6 >> 4));
-        rgb[3 * i + 2] = (uint8_t)((b5 << 3) | (b5 >> 2));
+    expand_rgb565(image->pixelData, n, rgb);
+    return 1;
+}
+
+int sti_decode_indexed_held(const StiImage* image, uint8_t* indices, uint8_t* mask, char* error,
+                            size_t errorCapacity) {
+    if ((image->flags & (STI_RGB | STI_INDEXED | STI_ETRLE)) != STI_INDEXED) {
+        seterr(error, errorCapacity, "STI is not an uncompressed indexed picture.");
+        return 0;
     }
+    copy_picture(image, sti_picture_pixels_held(image), (uint64_t)image->width * image->height, indices, mask);
+    return 1;
+}
+
+int sti_decode_rgb565_held(const StiImage* image, uint8_t* rgb, char* error, size_t errorCapacity) {
+    if ((image->flags & STI_RGB) == 0) {
+        seterr(error, errorCapacity, "STI is not a 16-bit RGB picture.");
+        return 0;
+    }
+    const uint64_t held = sti_picture_pixels_held(image);
+    expand_rgb565(image->pixelData, held, rgb);
+    // Both counts below 2^32: three times them fits in 64 bits.
+    const uint64_t total = (uint64_t)image->width * image->height;
+    if (total > held) memset(rgb + 3 * held, 0, (size_t)(3 * (total - held)));
     return 1;
 }

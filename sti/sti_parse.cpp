@@ -1,4 +1,5 @@
-// Reading a whole STI file from memory into a StiImage, and releasing it.
+// Reading an STI file from memory into a StiImage (a whole file, or what
+// one cut short holds), and releasing it.
 #include "sti.h"
 #include "sti_internal.h"
 
@@ -93,10 +94,33 @@ int copy_block(const uint8_t* from, uint32_t length, uint8_t** out) {
     return 1;
 }
 
-}  // namespace
+// The parts after the table as the header records them, and how much of
+// each the `size` bytes hold. The pixel section's start is inside the file.
+void measure_parts(const uint8_t* data, uint64_t size, uint64_t pixelStart, StiCutShort* cut) {
+    cut->pixelDataSize = sti_read_u32(data + OFF_PIXEL_DATA_SIZE);
+    cut->appDataSize = sti_read_u32(data + OFF_APP_DATA_SIZE);
+    // pixelStart < 2^21 and both sizes are u32: the sum stays below 2^34.
+    cut->recordedSize = pixelStart + cut->pixelDataSize + cut->appDataSize;
+    const uint64_t after = size - pixelStart;
+    cut->pixelBytesHeld = after < cut->pixelDataSize ? (uint32_t)after : cut->pixelDataSize;
+    const uint64_t afterPixels = after - cut->pixelBytesHeld;
+    cut->appBytesHeld = afterPixels < cut->appDataSize ? (uint32_t)afterPixels : cut->appDataSize;
+    cut->heldSize = pixelStart + cut->pixelBytesHeld + cut->appBytesHeld;
+}
 
-int sti_parse(const uint8_t* data, uint64_t size, StiImage* image, char* error, size_t errorCapacity) {
+// The message for a file that lacks part of its pixel section or of its
+// application data; null when it holds both whole.
+const char* cut_message(const StiCutShort* cut) {
+    if (cut->pixelBytesHeld < cut->pixelDataSize) return "STI pixel data is truncated.";
+    if (cut->appBytesHeld < cut->appDataSize) return "STI application data is truncated.";
+    return nullptr;
+}
+
+// sti_parse, and with `acceptCut` sti_parse_cut_short.
+int parse_file(const uint8_t* data, uint64_t size, bool acceptCut, StiImage* image, StiCutShort* cut, char* error,
+               size_t errorCapacity) {
     memset(image, 0, sizeof(*image));
+    memset(cut, 0, sizeof(*cut));
     if (size < STI_HEADER_SIZE) {
         seterr(error, errorCapacity, "File is too short to be an STI image.");
         return 0;
@@ -118,25 +142,41 @@ int sti_parse(const uint8_t* data, uint64_t size, StiImage* image, char* error, 
     bool releaseRecord = false;
     const char* message = read_layout(data, size, image, &pixelStart, &releaseRecord);
     if (message == nullptr) {
-        uint32_t pixelDataSize = sti_read_u32(data + OFF_PIXEL_DATA_SIZE);
-        uint32_t appDataSize = sti_read_u32(data + OFF_APP_DATA_SIZE);
-        // pixelStart < 2^21 and both sizes are u32: the sum stays below 2^34.
-        if (size < pixelStart + pixelDataSize + appDataSize) {
-            message = "STI pixel data is truncated.";
-            releaseRecord = true;
-        } else {
-            image->pixelDataSize = pixelDataSize;
-            image->appDataSize = appDataSize;
-            const uint8_t* pixels = data + pixelStart;
-            if (!copy_block(pixels, pixelDataSize, &image->pixelData) ||
-                !copy_block(pixels + pixelDataSize, appDataSize, &image->appData)) {
-                message = "Out of memory.";
-                releaseRecord = true;
-            }
-        }
+        measure_parts(data, size, pixelStart, cut);
+        message = acceptCut ? nullptr : cut_message(cut);
+        releaseRecord = true;
+    }
+    if (message == nullptr) {
+        image->pixelDataSize = cut->pixelBytesHeld;
+        image->appDataSize = cut->appBytesHeld;
+        const uint8_t* pixels = data + pixelStart;
+        if (!copy_block(pixels, cut->pixelBytesHeld, &image->pixelData) ||
+            !copy_block(pixels + cut->pixelBytesHeld, cut->appBytesHeld, &image->appData))
+            message = "Out of memory.";
     }
     if (message == nullptr) return 1;
     if (releaseRecord) sti_free(image);
+    seterr(error, errorCapacity, message);
+    return 0;
+}
+
+}  // namespace
+
+int sti_parse(const uint8_t* data, uint64_t size, StiImage* image, char* error, size_t errorCapacity) {
+    StiCutShort cut;
+    return parse_file(data, size, false, image, &cut, error, errorCapacity);
+}
+
+int sti_parse_cut_short(const uint8_t* data, uint64_t size, StiImage* image, StiCutShort* cut, char* error,
+                        size_t errorCapacity) {
+    const int ok = parse_file(data, size, true, image, cut, error, errorCapacity);
+    if (!ok) memset(cut, 0, sizeof(*cut));
+    return ok;
+}
+
+int sti_check_whole(const StiCutShort* cut, char* error, size_t errorCapacity) {
+    const char* message = cut_message(cut);
+    if (message == nullptr) return 1;
     seterr(error, errorCapacity, message);
     return 0;
 }

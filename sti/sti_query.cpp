@@ -1,4 +1,5 @@
-// Which sub-image is the picture to show, and how large it is.
+// Which sub-image is the picture to show, how large it is, and how much
+// of it a record read from a file cut short holds.
 #include "sti.h"
 
 int32_t sti_primary_sub(const StiImage* image) {
@@ -21,4 +22,27 @@ void sti_canvas_size(const StiImage* image, uint16_t* width, uint16_t* height) {
     }
     *width = image->subImages[primary].width;
     *height = image->subImages[primary].height;
+}
+
+int sti_sub_stream_held(const StiImage* image, uint32_t index) {
+    const uint32_t etrleIndexed = STI_INDEXED | STI_ETRLE;
+    if ((image->flags & etrleIndexed) != etrleIndexed || index >= image->subImageCount) return 0;
+    const StiSubImage* e = &image->subImages[index];
+    // Two u32 values summed in 64 bits cannot wrap.
+    return e->dataLength == 0 || (uint64_t)e->dataOffset + e->dataLength <= image->pixelDataSize;
+}
+
+uint64_t sti_picture_pixels_held(const StiImage* image) {
+    // The parser reads RGB first, as here.
+    uint64_t bytesPerPixel = 0;
+    if (image->flags & STI_RGB) {
+        bytesPerPixel = 2;
+    } else if ((image->flags & (STI_INDEXED | STI_ETRLE)) == STI_INDEXED) {
+        bytesPerPixel = 1;
+    } else {
+        return 0;
+    }
+    const uint64_t pixels = (uint64_t)image->width * image->height;
+    const uint64_t held = image->pixelDataSize / bytesPerPixel;
+    return held < pixels ? held : pixels;
 }

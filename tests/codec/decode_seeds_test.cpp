@@ -101,6 +101,36 @@ TEST(FuzzSeeds, DISABLED_WriteDecodeSeeds) {
         b.flags |= STI_ZLIB;
         write_seed("broken_zlib.sti", b.build());
     }
+    // Files cut short, as sti_parse_cut_short reads them.
+    {
+        StiBuilder b;
+        b.addPage(5, 3, sprite(5, 3, 9));
+        b.addPage(6, 2, sprite(6, 2, 10));
+        b.addPage(4, 4, sprite(4, 4, 11));
+        b.appData = Bytes(48, 0x5A);
+        Bytes file = b.build();
+        file.resize(b.pixelOffset() + b.table[1].dataOffset + 3);
+        write_seed("cut_inside_middle_page.sti", file);
+    }
+    {
+        StiBuilder b;
+        b.addPage(5, 3, sprite(5, 3, 12));
+        b.addPage(2, 2, sprite(2, 2, 13));
+        b.appData = Bytes(32, 0x33);
+        Bytes file = b.build();
+        file.resize(file.size() - 20);
+        write_seed("cut_inside_app_data.sti", file);
+    }
+    {
+        Bytes file = StiBuilder::rgb(3, 3, {0xF800, 0x07E0, 0x001F, 1, 2, 3, 4, 5, 6}).build();
+        file.resize(file.size() - 3);
+        write_seed("cut_rgb565_half_pixel.sti", file);
+    }
+    {
+        Bytes file = StiBuilder::uncompressed(4, 3, sprite(4, 3, 14)).build();
+        file.resize(file.size() - 5);
+        write_seed("cut_uncompressed.sti", file);
+    }
 }
 
 }  // namespace

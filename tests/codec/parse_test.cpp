@@ -225,7 +225,7 @@ const RefusalCase kRefusals[] = {
          b.appDataSize = 6;
          return b.build();
      },
-     "STI pixel data is truncated.", After::Zero},
+     "STI application data is truncated.", After::Zero},
     {"uncompressed pixels truncated",
      [] {
          StiBuilder b = StiBuilder::uncompressed(2, 2, {1, 2, 3, 4});

@@ -22,6 +22,7 @@
 #include "manifest.h"
 #include "new_files.h"
 #include "png_io.h"
+#include "salvage.h"
 #include "sti_source.h"
 #include "paths.h"
 
@@ -181,6 +182,18 @@ bool export_folder(const std::string& path, const std::string& dir, bool force, 
     if (!check_target(dir, force, &exists, failure)) return false;
     ParsedSti sti;
     return load_sti(path, &sti, failure) && write_folder(sti, path, dir, exists, failure);
+}
+
+bool export_salvaged(const std::string& path, const std::string& dir, bool force, Failure* failure, Notes* notes) {
+    bool exists = false;
+    if (!check_target(dir, force, &exists, failure)) return false;
+    ParsedSti sti;
+    if (!load_sti_cut_short(path, &sti, failure) || !prepare_salvage(&sti, path, failure) ||
+        !write_folder(sti, path, dir, exists, failure))
+        return false;
+    const std::string line = salvage_line(sti, path);
+    if (!line.empty()) add_note(notes, line);
+    return true;
 }
 
 }  // namespace sticonv

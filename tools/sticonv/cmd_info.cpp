@@ -1,4 +1,5 @@
-// info: what a file holds, as text or as JSON.
+// info: what a file holds, as text or as JSON; of a file cut short, what
+// is there.
 #include <stdio.h>
 
 #include <nlohmann/json.hpp>
@@ -18,8 +19,15 @@ std::string hex_flags(uint32_t flags) {
     return text;
 }
 
+bool is_cut_short(const ParsedSti& sti) { return sti.cut.heldSize < sti.cut.recordedSize; }
+
+const char* stream_state(const ParsedSti& sti, uint32_t index) {
+    return page_whole(sti, index) ? "whole" : "cut short";
+}
+
 void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out) {
     const StiImage& image = sti.image;
+    const bool cut = is_cut_short(sti);
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
     for (uint32_t i = 0; i < page_count(sti); ++i) {
         const PageEntry p = page_entry(sti, i);
@@ -30,6 +38,7 @@ void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out
                          {"preserved2", p.preserved2},
                          {"x", (int16_t)p.preserved1},
                          {"y", (int16_t)p.preserved2}});
+        if (cut) pages.back()["stream"] = stream_state(sti, i);
     }
     nlohmann::ordered_json info = {{"file", path},         {"kind", kind_name(sti.kind)}, {"flags", image.flags},
                                    {"width", image.width}, {"height", image.height}};
@@ -38,7 +47,14 @@ void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out
     info["headerBytes"] = format_header_bytes(sti.header);
     info["pageCount"] = page_count(sti);
     info["pages"] = pages;
-    info["appDataSize"] = image.appDataSize;
+    info["appDataSize"] = sti.cut.appDataSize;
+    if (cut)
+        info["cutShort"] = {{"size", sti.cut.recordedSize},
+                            {"sizeInFile", sti.cut.heldSize},
+                            {"pixelDataSize", sti.cut.pixelDataSize},
+                            {"pixelDataInFile", sti.cut.pixelBytesHeld},
+                            {"appDataSize", sti.cut.appDataSize},
+                            {"appDataInFile", sti.cut.appBytesHeld}};
     // Replace bytes of a path that is not UTF-8 rather than throw.
     out << info.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
@@ -52,15 +68,20 @@ void print_text(const std::string& path, const ParsedSti& sti, std::ostream& out
     if (sti.header.form == STI_FORM_INDEXED) out << "  unpacked:    " << sti.header.unpackedSize << "\n";
     out << "  header:      " << describe_header_bytes(sti.header) << "\n"
         << "  pages:       " << page_count(sti) << "\n"
-        << "  app data:    " << image.appDataSize << " bytes\n"
-        << "   page  width height  preserved1 preserved2       x       y\n";
+        << "  app data:    " << sti.cut.appDataSize << " bytes\n";
+    const bool cut = is_cut_short(sti);
+    if (cut)
+        out << "  in the file: " << sti.cut.heldSize << " of " << sti.cut.recordedSize << " bytes (pixel data "
+            << sti.cut.pixelBytesHeld << " of " << sti.cut.pixelDataSize << ", app data " << sti.cut.appBytesHeld
+            << " of " << sti.cut.appDataSize << ")\n";
+    out << "   page  width height  preserved1 preserved2       x       y" << (cut ? "  stream" : "") << "\n";
     for (uint32_t i = 0; i < page_count(sti); ++i) {
         const PageEntry p = page_entry(sti, i);
         char line[96];
-        snprintf(line, sizeof line, "  %5u  %5u  %5u       %5u      %5u  %6d  %6d\n", (unsigned)i, (unsigned)p.width,
+        snprintf(line, sizeof line, "  %5u  %5u  %5u       %5u      %5u  %6d  %6d", (unsigned)i, (unsigned)p.width,
                  (unsigned)p.height, (unsigned)p.preserved1, (unsigned)p.preserved2, (int)(int16_t)p.preserved1,
                  (int)(int16_t)p.preserved2);
-        out << line;
+        out << line << (cut ? std::string("  ") + stream_state(sti, i) : std::string()) << "\n";
     }
 }
 
@@ -68,13 +89,14 @@ void print_text(const std::string& path, const ParsedSti& sti, std::ostream& out
 
 bool print_info(const std::string& path, bool json, std::ostream& out, Failure* failure) {
     ParsedSti sti;
-    if (!load_sti(path, &sti, failure)) return false;
+    if (!load_sti_cut_short(path, &sti, failure)) return false;
     if (json) {
         print_json(path, sti, out);
     } else {
         print_text(path, sti, out);
     }
-    return true;
+    char error[256] = "";
+    return sti_check_whole(&sti.cut, error, sizeof error) || fail(failure, kExitRefused, path + ": " + error);
 }
 
 }  // namespace sticonv

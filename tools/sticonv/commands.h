@@ -16,7 +16,9 @@ namespace sticonv {
 struct Manifest;
 
 // info FILE.sti [--json]: header, kind, the header bytes the format does
-// not interpret, pages with their preserved fields.
+// not interpret, pages with their preserved fields. Of a file cut short
+// after its table, also what it holds and whether each page is whole;
+// then it fails with the codec's message.
 bool print_info(const std::string& path, bool json, std::ostream& out, Failure* failure);
 
 // export FILE.sti DIR [--force]: a PNG per non-empty page, sti.json and
@@ -33,6 +35,12 @@ struct ImportOptions {
     // the nearest of them instead of refusing the page (indexed files).
     bool nearest = false;
 };
+
+// export --salvage FILE.sti DIR [--force]: the same for a damaged file
+// (salvage.h): the pages and application data it still holds, the rest
+// transparent or zero, and a note naming what was lost. A whole file
+// exports as above; a file whose header or table is cut short is refused.
+bool export_salvaged(const std::string& path, const std::string& dir, bool force, Failure* failure, Notes* notes);
 
 // import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
 // 16-bit RGB. A note tells each decision about a page the user did not

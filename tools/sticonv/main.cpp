@@ -39,6 +39,9 @@ const char kHelp[] =
     "                                  every STI file anywhere below FOLDER, each into\n"
     "                                  DIR/PLACE/NAME/ (PLACE: its folder in the tree;\n"
     "                                  links to folders are passed over)\n"
+    "  export FILE.sti DIR --salvage [--force]\n"
+    "                                  a damaged file's whole pages, the lost ones\n"
+    "                                  transparent, and a line naming what was lost\n"
     "  import DIR OUT.sti [--nearest]  build the file DIR/sti.json describes: indexed\n"
     "                                  ETRLE, or 16-bit RGB from an exported 16-bit file\n"
     "  import DIR... OUTDIR [--each] [--nearest]\n"
@@ -94,6 +97,12 @@ sticonv::BatchOutput batch_output(size_t files) {
 // a folder of its own under the target (at its place in the tree).
 int run_export(const std::vector<std::string>& inputs, const Arguments& args, Failure* failure) {
     const std::string& target = args.positional.back();
+    if (args.salvage) {
+        if (inputs.size() != 1 || args.each || args.recursive || sticonv::is_folder(inputs[0]))
+            return usage_error("--salvage takes one STI file and its output folder");
+        Notes notes;
+        return finish(sticonv::export_salvaged(inputs[0], target, args.force, failure, &notes), *failure, notes);
+    }
     if (inputs.size() == 1 && !args.each && !args.recursive && !sticonv::is_folder(inputs[0]))
         return finish(sticonv::export_folder(inputs[0], target, args.force, failure), *failure);
     std::vector<sticonv::BatchInput> files;

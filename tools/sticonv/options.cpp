@@ -20,7 +20,7 @@ struct CommandShape {
 
 const CommandShape kCommands[] = {
     {"info", 1, 1, {"--json"}},
-    {"export", 2, SIZE_MAX, {"--force", "--each", "--recursive"}},
+    {"export", 2, SIZE_MAX, {"--force", "--each", "--recursive", "--salvage"}},
     {"import", 2, SIZE_MAX, {"--each", "--recursive", "--nearest"}},
     {"gif", 2, 2, {"--delay", "--pages"}},
     {"sheet", 2, 2, {"--columns"}},
@@ -62,7 +62,8 @@ std::string split_arguments(int argc, char** argv, Arguments* args) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool takesValue = a == "--delay" || a == "--pages" || a == "--columns";
-        const bool isSwitch = a == "--json" || a == "--force" || a == "--each" || a == "--recursive" || a == "--nearest";
+        const bool isSwitch = a == "--json" || a == "--force" || a == "--each" || a == "--recursive" ||
+                              a == "--nearest" || a == "--salvage";
         if (isSwitch || takesValue) {
             if (std::find(args->given.begin(), args->given.end(), a) != args->given.end()) return a + " given twice";
             args->given.push_back(a);
@@ -77,6 +78,8 @@ std::string split_arguments(int argc, char** argv, Arguments* args) {
             args->recursive = true;
         } else if (a == "--nearest") {
             args->import.nearest = true;
+        } else if (a == "--salvage") {
+            args->salvage = true;
         } else if (takesValue) {
             if (i + 1 >= argc) return a + " needs a value";
             const std::string wrong = read_value(a, argv[++i], args);

@@ -19,6 +19,7 @@ struct Arguments {
     bool each = false;
     bool recursive = false;  // export and import: whole trees of folders
     ImportOptions import;
+    bool salvage = false;  // export --salvage: one damaged file
     GifOptions gif;
     uint32_t columns = 0;  // 0: not given
     std::vector<std::string> given;  // the options given, for check_options

@@ -34,6 +34,18 @@ bool check_picture_data(const ParsedSti& sti, const std::string& where, Failure*
                     " bytes of pixel data, the file holds " + std::to_string(sti.image.pixelDataSize));
 }
 
+// The one picture of a 16-bit or uncompressed indexed file into `pixels`
+// of its size; when salvaging, from the pixels the file holds.
+int decode_picture(const ParsedSti& sti, uint8_t* pixels, char* error, size_t capacity) {
+    const StiImage& image = sti.image;
+    if (sti.kind == StiKind::kRgb16)
+        return sti.salvaging ? sti_decode_rgb565_held(&image, pixels, error, capacity)
+                             : sti_decode_rgb565(&image, pixels, error, capacity);
+    Bytes mask((size_t)image.width * image.height);
+    return sti.salvaging ? sti_decode_indexed_held(&image, pixels, mask.data(), error, capacity)
+                         : sti_decode_indexed(&image, pixels, mask.data(), error, capacity);
+}
+
 }  // namespace
 
 const char* kind_name(StiKind kind) {
@@ -49,15 +61,26 @@ const char* kind_name(StiKind kind) {
 }
 
 bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure) {
+    char error[256] = "";
+    return load_sti_cut_short(path, sti, failure) &&
+           (sti_check_whole(&sti->cut, error, sizeof error) || fail(failure, kExitRefused, path + ": " + error));
+}
+
+bool load_sti_cut_short(const std::string& path, ParsedSti* sti, Failure* failure) {
     Bytes file;
     if (!read_file(path, kMaxStiFile, &file, failure)) return false;
     char error[256] = "";
     // The parse has checked the header that the second call reads again.
-    if (!sti_parse(file.data(), file.size(), &sti->image, error, sizeof error) ||
+    if (!sti_parse_cut_short(file.data(), file.size(), &sti->image, &sti->cut, error, sizeof error) ||
         !sti_read_preserved_header(file.data(), file.size(), &sti->header, error, sizeof error))
         return fail(failure, kExitRefused, path + ": " + error);
     sti->kind = kind_of(sti->image);
     return true;
+}
+
+bool page_whole(const ParsedSti& sti, uint32_t index) {
+    if (sti.kind == StiKind::kIndexedEtrle) return sti_sub_stream_held(&sti.image, index) == 1;
+    return sti_picture_pixels_held(&sti.image) == (uint64_t)sti.image.width * sti.image.height;
 }
 
 uint32_t page_count(const ParsedSti& sti) { return sti.kind == StiKind::kIndexedEtrle ? sti.image.subImageCount : 1; }
@@ -72,24 +95,20 @@ PageEntry page_entry(const ParsedSti& sti, uint32_t index) {
 bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure) {
     const std::string where = path + ": page " + std::to_string(index) + ": ";
     const PageEntry page = page_entry(sti, index);
-    if (sti.kind != StiKind::kIndexedEtrle && !check_picture_data(sti, where, failure)) return false;
+    const bool picture = sti.kind != StiKind::kIndexedEtrle;
+    if (picture && !sti.salvaging && !check_picture_data(sti, where, failure)) return false;
     const std::string sizeError = check_page_size(page.width, page.height);
     if (!sizeError.empty()) return fail(failure, kExitRefused, where + sizeError);
     // At most kMaxPagePixels, so three bytes each fit size_t.
     const size_t count = (size_t)page.width * page.height;
-    const StiImage& image = sti.image;
-    char error[256] = "";
-    int ok = 0;
-    if (sti.kind == StiKind::kRgb16) {
-        pixels->resize(3 * count);
-        ok = sti_decode_rgb565(&image, pixels->data(), error, sizeof error);
-    } else {
-        pixels->resize(count);
-        Bytes mask(count);
-        ok = sti.kind == StiKind::kIndexedEtrle
-                 ? sti_decode_sub(&image, index, pixels->data(), mask.data(), error, sizeof error)
-                 : sti_decode_indexed(&image, pixels->data(), mask.data(), error, sizeof error);
+    if (!picture && sti.salvaging && sti.salvage[index] != PageSalvage::kKept) {
+        pixels->assign(count, 0);
+        return true;
     }
+    char error[256] = "";
+    pixels->resize(sti.kind == StiKind::kRgb16 ? 3 * count : count);
+    const int ok = picture ? decode_picture(sti, pixels->data(), error, sizeof error)
+                           : sti_decode_sub(&sti.image, index, pixels->data(), Bytes(count).data(), error, sizeof error);
     return ok || fail(failure, kExitRefused, where + error);
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "file_io.h"
@@ -19,11 +20,19 @@ enum class StiKind { kIndexedEtrle, kIndexedUncompressed, kRgb16 };
 // says and the manifest's "kind".
 const char* kind_name(StiKind kind);
 
+// What export --salvage does with a page of an indexed ETRLE file.
+enum class PageSalvage : uint8_t { kKept, kCutShort, kBroken };
+
 // Owns a parsed record; releases it on scope exit.
 struct ParsedSti {
     StiImage image{};
     StiKind kind = StiKind::kIndexedEtrle;
     StiPreservedHeader header{};  // the header bytes the format does not interpret
+    StiCutShort cut{};            // the parts' sizes as recorded and as held; the same for a whole file
+    // Set by prepare_salvage (salvage.h): pages are decoded from what the
+    // file holds, and an ETRLE page that is not kept is written transparent.
+    bool salvaging = false;
+    std::vector<PageSalvage> salvage;  // per ETRLE page, when salvaging
 
     ParsedSti() = default;
     ~ParsedSti() { sti_free(&image); }
@@ -45,6 +54,14 @@ struct PageEntry {
 // Reads and parses the file at `path` into *sti (which must be fresh).
 bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure);
 
+// The same, and a file cut short is read too: then sti->cut says what it
+// lacks, and the record holds the bytes that are there.
+bool load_sti_cut_short(const std::string& path, ParsedSti* sti, Failure* failure);
+
+// Whether all of page `index`'s bytes are in the file: its stream, or the
+// picture's every pixel.
+bool page_whole(const ParsedSti& sti, uint32_t index);
+
 uint32_t page_count(const ParsedSti& sti);
 
 // Page `index` < page_count(sti).
@@ -52,7 +69,9 @@ PageEntry page_entry(const ParsedSti& sti, uint32_t index);
 
 // Decodes page `index` of a parsed file: palette indices for the indexed
 // forms, 3 bytes of red, green, blue per pixel for 16-bit RGB. The message
-// on failure names `path` and the page.
+// on failure names `path` and the page. When salvaging, a picture's pixels
+// that the file lacks are index 0 or black, and a page not kept is
+// transparent.
 bool decode_page(const ParsedSti& sti, uint32_t index, const std::string& path, Bytes* pixels, Failure* failure);
 
 }  // namespace sticonv
