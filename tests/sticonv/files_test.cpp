@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "manifest.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -164,6 +165,27 @@ TEST_F(FullDisk, AReexportThatRunsOutOfSpaceKeepsTheEarlierOne) {
     const ProgramResult fresh = run({"export", folder_ + "/BIG.STI", disk_ + "/new/deep"}, folder_);
     EXPECT_EQ(fresh.exitCode, 3);
     EXPECT_FALSE(fs::exists(disk_ + "/new"));
+}
+
+// Six pages naming one PNG of 120 x 120 random indices need about 87 KB:
+// the copies made at the end overflow the disk, and the file there stays.
+TEST_F(FullDisk, AnImportThatRunsOutOfSpaceKeepsTheEarlierFile) {
+    const std::string font = folder_ + "/font";
+    write_bytes(folder_ + "/FONT.STI", random_file(1, 120, 4));
+    ASSERT_EQ(run({"export", folder_ + "/FONT.STI", font}, folder_).exitCode, 0);
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(font, &manifest, &failure)) << failure.message;
+    manifest.pages.assign(6, manifest.pages[0]);
+    manifest.appDataPages.reset();
+    write_text(font + "/sti.json", sticonv::write_manifest(manifest));
+    write_text(disk_ + "/OUT.STI", "earlier");
+    const ProgramResult r = run({"import", font, disk_ + "/OUT.STI"}, folder_);
+    EXPECT_EQ(r.exitCode, 3);
+    const char* reason = sticonv_test::testing_windows_build() ? ": cannot write: " : "No space left on device";
+    EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
+    EXPECT_EQ(read_text(disk_ + "/OUT.STI"), "earlier");
+    EXPECT_TRUE(partial_files(disk_).empty());
 }
 
 // Each writer, with a link to another file and then a FIFO planted at the
@@ -391,6 +413,135 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     EXPECT_EQ(run({"import", folder + "/out", folder + "/back.sti"}, folder).exitCode, 0);
     sticonv_test::expect_same_content(read_bytes(folder + "/SHARED.STI"), read_bytes(folder + "/back.sti"));
     fs::remove_all(folder + "/out");
+}
+
+// Pages naming one PNG, between pages of their own and empty ones, give
+// byte for byte the file of pages naming copies of it: each page's stream
+// in table order, and the header keys and application data as given.
+TEST(SharedStreams, PagesNamingOnePngGiveTheFileOfPagesNamingCopies) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder b;
+    b.addPage(130, 2, random_indices(5, 260));
+    b.addPage(2, 2, {7, 0, 0, 8});
+    write_bytes(folder + "/FONT.STI", b.build());
+    const std::string shared = folder + "/shared", copies = folder + "/copies";
+    ASSERT_EQ(run({"export", folder + "/FONT.STI", shared}, folder).exitCode, 0);
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(shared, &manifest, &failure)) << failure.message;
+    const sticonv::ManifestPage a = manifest.pages[0], c = manifest.pages[1];
+    sticonv::ManifestPage empty;
+    empty.height = 4;
+    manifest.pages = {a, c, a, empty, c, a, a};
+    for (size_t i = 0; i < manifest.pages.size(); ++i) {
+        manifest.pages[i].preserved1 = (uint16_t)(i * 3);
+        manifest.pages[i].appData = sticonv::AppRecord{(uint8_t)i};
+    }
+    manifest.headerBytes = std::vector<uint8_t>(sti_preserved_byte_count(STI_FORM_INDEXED), 0x5A);
+    write_text(shared + "/sti.json", sticonv::write_manifest(manifest));
+    fs::copy(shared, copies);
+    for (size_t i = 0; i < manifest.pages.size(); ++i) {
+        sticonv::ManifestPage& page = manifest.pages[i];
+        if (page.png.empty()) continue;
+        const std::string own = "own-" + std::to_string(i) + ".png";
+        fs::copy(copies + "/" + page.png, copies + "/" + own);
+        page.png = own;
+    }
+    write_text(copies + "/sti.json", sticonv::write_manifest(manifest));
+
+    for (const std::string& dir : {shared, copies}) {
+        const ProgramResult r = run({"import", dir, dir + ".sti"}, folder);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+    }
+    const Bytes file = read_bytes(shared + ".sti");
+    EXPECT_EQ(file, read_bytes(copies + ".sti"));
+    sticonv_test::StiContent content;
+    std::string error;
+    ASSERT_TRUE(sticonv_test::read_content(file, &content, &error)) << error;
+    ASSERT_EQ(content.pages.size(), 7u);
+    for (size_t i : {2, 5, 6}) EXPECT_EQ(content.pages[i].indices, content.pages[0].indices) << "page " << i;
+    EXPECT_EQ(content.pages[4].indices, content.pages[1].indices);
+    EXPECT_EQ(content.pages[6].preserved1, 18);
+    EXPECT_EQ(content.pages[3].height, 4);
+    EXPECT_EQ(file[12], 0x5A);
+    EXPECT_EQ(content.appData.size(), 7u * 16);
+    EXPECT_TRUE(partial_files(folder).empty());
+}
+
+// A limit on the address space for one page of 2^28 pixels (its PNG's
+// indices, the page's indices and the stream's worst case) with room to
+// spare, far below what holding a few of its streams takes.
+#if defined(__SANITIZE_ADDRESS__)
+const char kLargePageLimit[] = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const char kLargePageLimit[] = "";
+#else
+const char kLargePageLimit[] = "ulimit -v 1500000; ";
+#endif
+#else
+const char kLargePageLimit[] = "ulimit -v 1500000; ";
+#endif
+
+// A PNG of side x side pixels, indices 1 and 2 in turn in a palette of
+// black and two greys, made a row at a time: 2^28 pixels in about 300 KB.
+Bytes alternating_png(uint32_t side) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{side, side, 8, SPNG_COLOR_TYPE_INDEXED, 0, 0, 0};
+    spng_plte plte{};
+    plte.n_entries = 3;
+    plte.entries[1] = {10, 10, 10, 255};
+    plte.entries[2] = {20, 20, 20, 255};
+    int ret = spng_set_ihdr(ctx, &ihdr);
+    if (ret == 0) ret = spng_set_plte(ctx, &plte);
+    if (ret == 0) ret = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    Bytes row(side);
+    for (uint32_t x = 0; x < side; ++x) row[x] = (uint8_t)(1 + x % 2);
+    for (uint32_t y = 0; y < side && ret == 0; ++y) ret = spng_encode_row(ctx, row.data(), row.size());
+    if (ret == SPNG_EOI) ret = 0;
+    size_t length = 0;
+    uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
+    spng_ctx_free(ctx);
+    EXPECT_EQ(ret, 0) << spng_strerror(ret);
+    Bytes png(buffer, buffer + (buffer ? length : 0));
+    free(buffer);
+    return png;
+}
+
+// Twenty pages naming one PNG of 16384 x 16384 alternating indices, a
+// stream of about 270 MB each, 5.4 GB in all: refused at the first stream
+// past the file's 4 GiB, within the memory of one page, and no file is
+// left behind, the one at the output's name kept.
+TEST(SharedStreams, ImportRefusesAFileTooLargeAtTheFirstStreamPastItsLimit) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder b;
+    b.palette[0] = b.palette[1] = b.palette[2] = 0;
+    b.palette[3] = b.palette[4] = b.palette[5] = 10;
+    b.palette[6] = b.palette[7] = b.palette[8] = 20;
+    b.addPage(2, 1, {1, 2});
+    write_bytes(folder + "/TILE.STI", b.build());
+    const std::string dir = folder + "/tile";
+    ASSERT_EQ(run({"export", folder + "/TILE.STI", dir}, folder).exitCode, 0);
+    const uint32_t side = 16384;
+    write_bytes(dir + "/BIG.PNG", alternating_png(side));
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(dir, &manifest, &failure)) << failure.message;
+    sticonv::ManifestPage page;
+    page.png = "BIG.PNG";
+    page.width = page.height = side;
+    manifest.pages.assign(20, page);
+    write_text(dir + "/sti.json", sticonv::write_manifest(manifest));
+    write_text(folder + "/OUT.STI", "earlier");
+
+    // Wine reserves more address space than the limit at its start.
+    const std::string limit = sticonv_test::testing_windows_build() ? "" : kLargePageLimit;
+    const ProgramResult r = run({"import", dir, folder + "/OUT.STI"}, folder, limit);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, "sticonv: " + folder + "/OUT.STI: STI pixel data is too large for the format.\n");
+    EXPECT_EQ(read_text(folder + "/OUT.STI"), "earlier");
+    EXPECT_TRUE(partial_files(folder).empty());
 }
 
 // Rows of `width` transparent pixels as ETRLE: runs of at most 127.
