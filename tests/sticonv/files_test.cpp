@@ -267,7 +267,9 @@ TEST(Writers, WriteNamesOfUpTo255Bytes) {
 }
 
 // The files a manifest names are regular files in its folder: a link
-// (even to a good file), a device or a FIFO is refused by name.
+// (even to a good file), a device or a FIFO is refused by name, in the
+// same words by both builds (Wine shows the Windows build a POSIX link as
+// the file it leads to, which that build tells by the path it resolves).
 TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
     const std::string folder = sticonv_test::test_folder();
     sti_test::StiBuilder radio;
@@ -286,24 +288,25 @@ TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
         std::string path;                  // replaced in a copy of the good folder
         std::function<void(const std::string&)> plant;
         std::string message;
-        bool posixOnly;  // a POSIX link or FIFO, which Wine shows Windows programs as the file it leads to
     } const cases[] = {
         {"application data linked to another file", appData,
          [&](const std::string& p) { fs::create_symlink(folder + "/secret.txt", p); },
-         appData + ": is a link; a manifest names files inside its folder", true},
+         appData + ": is a link; a manifest names files inside its folder"},
         {"page linked to /dev/zero", page, [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
-         page + ": is a link; a manifest names files inside its folder", true},
+         page + ": is a link; a manifest names files inside its folder"},
         {"page linked to a good PNG", page,
          [&](const std::string& p) { fs::create_symlink(folder + "/elsewhere.png", p); },
-         page + ": is a link; a manifest names files inside its folder", true},
+         page + ": is a link; a manifest names files inside its folder"},
+        {"page linked to a file beside it", page,
+         [](const std::string& p) { fs::create_symlink("appdata.bin", p); },
+         page + ": is a link; a manifest names files inside its folder"},
         {"page a FIFO", page, [](const std::string& p) { mkfifo(p.c_str(), 0600); },
-         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", true},
+         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
         {"application data a folder", appData, [](const std::string& p) { fs::create_directory(p); },
-         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", false},
+         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.posixOnly && sticonv_test::testing_windows_build()) continue;
         fs::remove_all(dir);
         fs::copy(good, dir);
         fs::remove(c.path);
@@ -313,6 +316,15 @@ TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
         EXPECT_EQ(r.errors, "sticonv: " + c.message + "\n");
         EXPECT_FALSE(fs::exists(folder + "/out.sti"));
     }
+
+    // A folder on the way that is a link is the user's to choose: only the
+    // names in the manifest are checked.
+    fs::remove_all(dir);
+    fs::copy(good, dir);
+    fs::create_directory_symlink(dir, folder + "/linked");
+    const ProgramResult r = run({"import", folder + "/linked", folder + "/out.sti"}, folder);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(read_bytes(folder + "/out.sti"), read_bytes(folder + "/RADIO.STI"));
 }
 
 // "...sti" has the stem "..", which would put its pages beside the output
