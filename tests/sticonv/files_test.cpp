@@ -390,19 +390,27 @@ TEST(ManifestFile, ANumberTooLargeToReadIsNamed) {
     EXPECT_EQ(read_text(dir + "/sti.json"), manifest);
 }
 
-// A limit on the program's address space; none under AddressSanitizer,
-// which reserves terabytes of it.
+// Whether the program runs under AddressSanitizer, which reserves
+// terabytes of address space.
 #if defined(__SANITIZE_ADDRESS__)
-const char kMemoryLimit[] = "";
+const bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-const char kMemoryLimit[] = "";
+const bool kAddressSanitizer = true;
 #else
-const char kMemoryLimit[] = "ulimit -v 120000; ";
+const bool kAddressSanitizer = false;
 #endif
 #else
-const char kMemoryLimit[] = "ulimit -v 120000; ";
+const bool kAddressSanitizer = false;
 #endif
+
+// A limit of `kilobytes` on the program's address space, for run(); none
+// under AddressSanitizer, nor for the Windows build, since Wine reserves
+// more than such a limit at its start.
+std::string memory_limit(unsigned kilobytes) {
+    if (kAddressSanitizer || sticonv_test::testing_windows_build()) return "";
+    return "ulimit -v " + std::to_string(kilobytes) + "; ";
+}
 
 // 160 table entries share one 1024 x 1024 stream: export writes each page
 // as it is done, so the whole export runs in less memory than the PNGs
@@ -415,9 +423,7 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     b.addPage(side, side, indices);
     for (int i = 1; i < 160; ++i) b.addEntry(0, b.table[0].dataLength, side, side);
     write_bytes(folder + "/SHARED.STI", b.build());
-    // Wine reserves more address space than the limit at its start.
-    const std::string limit = sticonv_test::testing_windows_build() ? "" : kMemoryLimit;
-    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, limit);
+    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, memory_limit(120000));
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const Bytes first = read_bytes(folder + "/out/page-00000.png");
     EXPECT_GT(first.size(), (size_t)side * side);
@@ -480,21 +486,6 @@ TEST(SharedStreams, PagesNamingOnePngGiveTheFileOfPagesNamingCopies) {
     EXPECT_TRUE(partial_files(folder).empty());
 }
 
-// A limit on the address space for one page of 2^28 pixels (its PNG's
-// indices, the page's indices and the stream's worst case) with room to
-// spare, far below what holding a few of its streams takes.
-#if defined(__SANITIZE_ADDRESS__)
-const char kLargePageLimit[] = "";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const char kLargePageLimit[] = "";
-#else
-const char kLargePageLimit[] = "ulimit -v 1500000; ";
-#endif
-#else
-const char kLargePageLimit[] = "ulimit -v 1500000; ";
-#endif
-
 // A PNG of side x side pixels, indices 1 and 2 in turn in a palette of
 // black and two greys, made a row at a time: 2^28 pixels in about 300 KB.
 Bytes alternating_png(uint32_t side) {
@@ -511,14 +502,7 @@ Bytes alternating_png(uint32_t side) {
     Bytes row(side);
     for (uint32_t x = 0; x < side; ++x) row[x] = (uint8_t)(1 + x % 2);
     for (uint32_t y = 0; y < side && ret == 0; ++y) ret = spng_encode_row(ctx, row.data(), row.size());
-    if (ret == SPNG_EOI) ret = 0;
-    size_t length = 0;
-    uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
-    spng_ctx_free(ctx);
-    EXPECT_EQ(ret, 0) << spng_strerror(ret);
-    Bytes png(buffer, buffer + (buffer ? length : 0));
-    free(buffer);
-    return png;
+    return sticonv_test::take_png(ctx, ret == SPNG_EOI ? 0 : ret);
 }
 
 // Twenty pages naming one PNG of 16384 x 16384 alternating indices, a
@@ -547,9 +531,10 @@ TEST(SharedStreams, ImportRefusesAFileTooLargeAtTheFirstStreamPastItsLimit) {
     write_text(dir + "/sti.json", sticonv::write_manifest(manifest));
     write_text(folder + "/OUT.STI", "earlier");
 
-    // Wine reserves more address space than the limit at its start.
-    const std::string limit = sticonv_test::testing_windows_build() ? "" : kLargePageLimit;
-    const ProgramResult r = run({"import", dir, folder + "/OUT.STI"}, folder, limit);
+    // Room for one page of 2^28 pixels (its PNG's indices, the page's
+    // indices and the stream's worst case) and to spare, far below what
+    // holding a few of its streams takes.
+    const ProgramResult r = run({"import", dir, folder + "/OUT.STI"}, folder, memory_limit(1500000));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.errors, "sticonv: " + folder + "/OUT.STI: STI pixel data is too large for the format.\n");
     EXPECT_EQ(read_text(folder + "/OUT.STI"), "earlier");
