@@ -498,7 +498,8 @@ Bytes alternating_png(uint32_t side) {
     plte.entries[2] = {20, 20, 20, 255};
     int ret = spng_set_ihdr(ctx, &ihdr);
     if (ret == 0) ret = spng_set_plte(ctx, &plte);
-    if (ret == 0) ret = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    const int flags = SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE;
+    if (ret == 0) ret = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, flags);
     Bytes row(side);
     for (uint32_t x = 0; x < side; ++x) row[x] = (uint8_t)(1 + x % 2);
     for (uint32_t y = 0; y < side && ret == 0; ++y) ret = spng_encode_row(ctx, row.data(), row.size());
