@@ -63,15 +63,15 @@ private:
     bool write_in_pixels(uint64_t offset, const uint8_t* data, size_t size, Failure* failure);
     bool write_copies(Failure* failure);
 
-    std::string outPath_;
-    uint32_t pageCount_;
-    uint64_t headSize_;              // header, palette and table: where the pixel section starts
-    std::vector<StiKeptSubImage> entries_;  // the pages added, their lengths without their data
-    std::vector<uint64_t> offsets_;  // each page's stream's place in the pixel section
-    uint64_t streamBytes_ = 0;       // the streams' lengths so far, within the file's limit
-    std::vector<Copy> copies_;       // made by finish()
-    TemporaryFile file_;
-    bool created_ = false;           // file_ is open, from the first page on
+    std::string outPath_;                   // from the constructor
+    uint32_t pageCount_;                    // from the constructor: the pages the table will hold
+    uint64_t headSize_;                     // header, palette and table: where the pixel section starts
+    std::vector<StiKeptSubImage> entries_;  // one per add() or add_copy(): its length, without its data
+    std::vector<uint64_t> offsets_;         // one per add() or add_copy(): its stream's place in the pixels
+    uint64_t streamBytes_ = 0;              // the streams' lengths so far, kept within the file's limit
+    std::vector<Copy> copies_;              // by add_copy(), made by finish()
+    TemporaryFile file_;                    // created by the first page's write, placed by finish()
+    bool created_ = false;                  // file_ has been created
 };
 
 }  // namespace sticonv

@@ -58,8 +58,8 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = TemporaryBase(target, 15) + "." + random_part() + ".partial";
         // Read as well as written, for copy_within.
-        const HANDLE handle = CreateFileW(wide_text(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(wide_text(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             path_ = path;
             handle_ = (intptr_t)handle;
