@@ -2,7 +2,8 @@
 // failed export over an earlier one keeps it, no writer follows or waits on
 // what is planted at a temporary name, a manifest's inputs are regular
 // files in its folder, batch names stay inside the output folder, and a
-// shared stream or a huge canvas costs no more than one page.
+// shared stream, a huge canvas or an import past the file's 4 GiB costs no
+// more than one page.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
