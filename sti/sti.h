@@ -235,6 +235,26 @@ struct StiPagesInput {
 int sti_write_pages(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, char* error,
                     size_t errorCapacity);
 
+// For a writer that puts each stream into its output as it is made instead
+// of holding them all: whether a file of `pageCount` sub-images whose
+// streams take `streamBytes` in all, with `appDataSize` bytes of
+// application data, stays within the limit sti_write_pages keeps (4 GiB - 1
+// bytes in all). 1 when it does; 0, with sti_write_pages's message, when
+// not. Checked after each stream with the total so far and appDataSize 0,
+// it refuses at the first stream too many.
+int sti_pages_fit(uint32_t pageCount, uint64_t streamBytes, uint32_t appDataSize, char* error,
+                  size_t errorCapacity);
+
+// The bytes of sti_write_pages's file that come before the streams (header,
+// palette and table), made from the streams' lengths alone: their data may
+// be null. The streams follow them back to back in table order, then the
+// application data. On success *out is a malloc'd block of *outSize bytes
+// (832 + 16 x pageCount) and *fileSize the whole file's length; on failure
+// they are null and 0. Refuses what sti_write_pages refuses but a stream
+// without bytes.
+int sti_write_pages_head(const StiPagesInput* input, uint8_t** out, uint64_t* outSize, uint64_t* fileSize,
+                         char* error, size_t errorCapacity);
+
 // Header bytes the format leaves uninterpreted: no reader looks at them, so
 // a writer may store anything there, and other tools do (sizes, colour
 // depths, offsets of their own). A converter that rebuilds a file keeps

@@ -31,16 +31,6 @@ void sti_put_entry(uint8_t* entry, uint32_t offset, uint32_t length, uint16_t pr
     sti_write_u16(entry + 14, width);
 }
 
-int sti_sum_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t* sum) {
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (streams[i].data == nullptr && streams[i].length != 0) return 0;
-        total += streams[i].length;
-    }
-    *sum = total;
-    return 1;
-}
-
 uint8_t* sti_alloc(uint64_t size, char* error, size_t capacity) {
     uint8_t* block = size <= (uint64_t)SIZE_MAX ? (uint8_t*)malloc((size_t)size) : nullptr;
     if (block == nullptr) seterr(error, capacity, STI_MSG_OUT_OF_MEMORY);

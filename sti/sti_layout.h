@@ -40,11 +40,6 @@ void sti_put_header(uint8_t* file, const StiHeaderFields* fields);
 void sti_put_entry(uint8_t* entry, uint32_t offset, uint32_t length, uint16_t preserved1, uint16_t preserved2,
                    uint16_t height, uint16_t width);
 
-// Stores the sum of the streams' lengths; at most 65535 lengths below 2^32
-// keep it below 2^48. Returns 0 when a stream has a length but no bytes,
-// which would otherwise be read through a null pointer.
-int sti_sum_streams(const StiKeptSubImage* streams, uint32_t count, uint64_t* sum);
-
 // A block of `size` bytes from malloc, the size formed in 64 bits; null,
 // with "Out of memory." in the error buffer, when it does not fit size_t
 // or malloc fails. `size` must not be 0.

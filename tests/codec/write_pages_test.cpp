@@ -1,6 +1,7 @@
 // sti_encode_page and sti_write_pages: files of several new pages, each with
 // its own preserved fields, laid out as sti_write lays out a page in first
-// place.
+// place; sti_write_pages_head and sti_pages_fit for a writer that streams
+// the pages into its output.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +53,26 @@ struct Assembled {
     ~Assembled() { free(data); }
     Assembled(const Assembled&) = delete;
     Assembled& operator=(const Assembled&) = delete;
+
+    Bytes bytes() const { return data ? Bytes(data, data + size) : Bytes(); }
+};
+
+// Owns a head from sti_write_pages_head.
+struct Head {
+    int ok = 0;
+    uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint64_t fileSize = 0;
+    char error[256] = {};
+
+    explicit Head(const StiPagesInput* in) {
+        data = (uint8_t*)(uintptr_t)1;
+        size = fileSize = 12345;
+        ok = sti_write_pages_head(in, &data, &size, &fileSize, error, sizeof error);
+    }
+    ~Head() { free(data); }
+    Head(const Head&) = delete;
+    Head& operator=(const Head&) = delete;
 
     Bytes bytes() const { return data ? Bytes(data, data + size) : Bytes(); }
 };
@@ -190,6 +211,54 @@ TEST(StiWritePages, PagesComeBackThroughTheParser) {
         EXPECT_EQ(decoded, indices[i]);
     }
     sti_free(&image);
+
+    // The head from the streams' lengths alone is the file up to its
+    // streams, and knows the whole file's length.
+    std::vector<StiKeptSubImage> lengths = pages;
+    for (StiKeptSubImage& page : lengths) page.data = nullptr;
+    const Bytes app = {7, 8, 9};
+    in.pages = lengths.data();
+    in.appData = app.data();
+    in.appDataSize = 3;
+    Head head(&in);
+    ASSERT_EQ(head.ok, 1) << head.error;
+    in.pages = pages.data();
+    Assembled withApp(&in);
+    ASSERT_EQ(withApp.ok, 1) << withApp.error;
+    const Bytes whole = withApp.bytes();
+    EXPECT_EQ(head.size, 832u + 16 * pages.size());
+    EXPECT_EQ(head.fileSize, whole.size());
+    EXPECT_EQ(head.bytes(), Bytes(whole.begin(), whole.begin() + (ptrdiff_t)head.size));
+}
+
+// The limit a writer checks its running total against is the one the
+// whole file is held to: 4 GiB - 1 bytes of head, streams and application
+// data, reached exactly, and no total wraps past it.
+TEST(StiPagesFit, HoldsTheFileToItsLimit) {
+    const uint64_t limit = 0xFFFFFFFFu;
+    struct Case {
+        uint32_t pages;
+        uint64_t streams;
+        uint32_t appData;
+        int fits;
+    } const cases[] = {
+        {1, limit - 848, 0, 1},
+        {1, limit - 847, 0, 0},
+        {1, limit - 848 - 5, 5, 1},
+        {1, limit - 848 - 5, 6, 0},
+        {65535, limit - 832 - 16 * 65535ull, 0, 1},
+        {65535, limit - 832 - 16 * 65535ull + 1, 0, 0},
+        {1, UINT64_MAX, 0, 0},
+        {1, 0, UINT32_MAX, 0},
+        {UINT32_MAX, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages, " + std::to_string(c.streams) + " + " +
+                     std::to_string(c.appData) + " bytes");
+        char error[256] = {};
+        EXPECT_EQ(sti_pages_fit(c.pages, c.streams, c.appData, error, sizeof error), c.fits);
+        EXPECT_STREQ(error, c.fits ? "" : "STI pixel data is too large for the format.");
+    }
 }
 
 TEST(StiWritePages, ApplicationDataEndsTheFile) {
@@ -221,6 +290,7 @@ TEST(StiWritePages, RefusesWhatCannotBeWritten) {
         const char* name;
         StiPagesInput input;
         const char* message;  // null: succeeds
+        bool headReadsLengths = false;  // the head, made from the lengths alone, succeeds
     } const cases[] = {
         {"header width 0",
          {palette.data(), &one, 1, nullptr, 0, 0, 5},
@@ -233,7 +303,10 @@ TEST(StiWritePages, RefusesWhatCannotBeWritten) {
         {"application data without bytes",
          {palette.data(), &one, 1, nullptr, 4, 1, 1},
          "Missing palette or pixel data."},
-        {"stream without bytes", {palette.data(), missing, 2, nullptr, 0, 1, 1}, "Missing palette or pixel data."},
+        {"stream without bytes",
+         {palette.data(), missing, 2, nullptr, 0, 1, 1},
+         "Missing palette or pixel data.",
+         true},
         {"no pages", {palette.data(), &one, 0, nullptr, 0, 1, 1}, "An STI needs at least one sub-image."},
         {"65536 pages",
          {palette.data(), tooMany.data(), 65536, nullptr, 0, 1, 1},
@@ -244,6 +317,14 @@ TEST(StiWritePages, RefusesWhatCannotBeWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Assembled f(&c.input);
+        Head head(&c.input);
+        EXPECT_EQ(head.ok, c.message == nullptr || c.headReadsLengths) << head.error;
+        if (!head.ok) {
+            EXPECT_EQ(head.data, nullptr);
+            EXPECT_EQ(head.size, 0u);
+            EXPECT_EQ(head.fileSize, 0u);
+            EXPECT_STREQ(head.error, c.message);
+        }
         if (c.message == nullptr) {
             EXPECT_EQ(f.ok, 1) << f.error;
             continue;
@@ -256,6 +337,9 @@ TEST(StiWritePages, RefusesWhatCannotBeWritten) {
     Assembled none(nullptr);
     EXPECT_EQ(none.ok, 0);
     EXPECT_STREQ(none.error, "Missing palette or pixel data.");
+    Head noHead(nullptr);
+    EXPECT_EQ(noHead.ok, 0);
+    EXPECT_STREQ(noHead.error, "Missing palette or pixel data.");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // failed export over an earlier one keeps it, no writer follows or waits on
 // what is planted at a temporary name, a manifest's inputs are regular
 // files in its folder, batch names stay inside the output folder, and a
-// shared stream or a huge canvas costs no more than one page.
+// shared stream, a huge canvas or an import past the file's 4 GiB costs no
+// more than one page.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "manifest.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -166,6 +168,27 @@ TEST_F(FullDisk, AReexportThatRunsOutOfSpaceKeepsTheEarlierOne) {
     EXPECT_FALSE(fs::exists(disk_ + "/new"));
 }
 
+// Six pages naming one PNG of 120 x 120 random indices need about 87 KB:
+// the copies made at the end overflow the disk, and the file there stays.
+TEST_F(FullDisk, AnImportThatRunsOutOfSpaceKeepsTheEarlierFile) {
+    const std::string font = folder_ + "/font";
+    write_bytes(folder_ + "/FONT.STI", random_file(1, 120, 4));
+    ASSERT_EQ(run({"export", folder_ + "/FONT.STI", font}, folder_).exitCode, 0);
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(font, &manifest, &failure)) << failure.message;
+    manifest.pages.assign(6, manifest.pages[0]);
+    manifest.appDataPages.reset();
+    write_text(font + "/sti.json", sticonv::write_manifest(manifest));
+    write_text(disk_ + "/OUT.STI", "earlier");
+    const ProgramResult r = run({"import", font, disk_ + "/OUT.STI"}, folder_);
+    EXPECT_EQ(r.exitCode, 3);
+    const char* reason = sticonv_test::testing_windows_build() ? ": cannot write: " : "No space left on device";
+    EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
+    EXPECT_EQ(read_text(disk_ + "/OUT.STI"), "earlier");
+    EXPECT_TRUE(partial_files(disk_).empty());
+}
+
 // Each writer, with a link to another file and then a FIFO planted at the
 // temporary name writers once used: the victim is untouched, nothing
 // waits, and the output is a file of its own.
@@ -245,7 +268,9 @@ TEST(Writers, WriteNamesOfUpTo255Bytes) {
 }
 
 // The files a manifest names are regular files in its folder: a link
-// (even to a good file), a device or a FIFO is refused by name.
+// (even to a good file), a device or a FIFO is refused by name, in the
+// same words by both builds (Wine shows the Windows build a POSIX link as
+// the file it leads to, which that build tells by the path it resolves).
 TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
     const std::string folder = sticonv_test::test_folder();
     sti_test::StiBuilder radio;
@@ -264,24 +289,25 @@ TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
         std::string path;                  // replaced in a copy of the good folder
         std::function<void(const std::string&)> plant;
         std::string message;
-        bool posixOnly;  // a POSIX link or FIFO, which Wine shows Windows programs as the file it leads to
     } const cases[] = {
         {"application data linked to another file", appData,
          [&](const std::string& p) { fs::create_symlink(folder + "/secret.txt", p); },
-         appData + ": is a link; a manifest names files inside its folder", true},
+         appData + ": is a link; a manifest names files inside its folder"},
         {"page linked to /dev/zero", page, [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
-         page + ": is a link; a manifest names files inside its folder", true},
+         page + ": is a link; a manifest names files inside its folder"},
         {"page linked to a good PNG", page,
          [&](const std::string& p) { fs::create_symlink(folder + "/elsewhere.png", p); },
-         page + ": is a link; a manifest names files inside its folder", true},
+         page + ": is a link; a manifest names files inside its folder"},
+        {"page linked to a file beside it", page,
+         [](const std::string& p) { fs::create_symlink("appdata.bin", p); },
+         page + ": is a link; a manifest names files inside its folder"},
         {"page a FIFO", page, [](const std::string& p) { mkfifo(p.c_str(), 0600); },
-         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", true},
+         page + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
         {"application data a folder", appData, [](const std::string& p) { fs::create_directory(p); },
-         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files", false},
+         appData + ": is not a regular file (a device, a FIFO or a folder); a manifest names files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.posixOnly && sticonv_test::testing_windows_build()) continue;
         fs::remove_all(dir);
         fs::copy(good, dir);
         fs::remove(c.path);
@@ -291,6 +317,15 @@ TEST(ImportInputs, AreRegularFilesInsideTheFolder) {
         EXPECT_EQ(r.errors, "sticonv: " + c.message + "\n");
         EXPECT_FALSE(fs::exists(folder + "/out.sti"));
     }
+
+    // A folder on the way that is a link is the user's to choose: only the
+    // names in the manifest are checked.
+    fs::remove_all(dir);
+    fs::copy(good, dir);
+    fs::create_directory_symlink(dir, folder + "/linked");
+    const ProgramResult r = run({"import", folder + "/linked", folder + "/out.sti"}, folder);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(read_bytes(folder + "/out.sti"), read_bytes(folder + "/RADIO.STI"));
 }
 
 // "...sti" has the stem "..", which would put its pages beside the output
@@ -356,19 +391,27 @@ TEST(ManifestFile, ANumberTooLargeToReadIsNamed) {
     EXPECT_EQ(read_text(dir + "/sti.json"), manifest);
 }
 
-// A limit on the program's address space; none under AddressSanitizer,
-// which reserves terabytes of it.
+// Whether the program runs under AddressSanitizer, which reserves
+// terabytes of address space.
 #if defined(__SANITIZE_ADDRESS__)
-const char kMemoryLimit[] = "";
+const bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-const char kMemoryLimit[] = "";
+const bool kAddressSanitizer = true;
 #else
-const char kMemoryLimit[] = "ulimit -v 120000; ";
+const bool kAddressSanitizer = false;
 #endif
 #else
-const char kMemoryLimit[] = "ulimit -v 120000; ";
+const bool kAddressSanitizer = false;
 #endif
+
+// A limit of `kilobytes` on the program's address space, for run(); none
+// under AddressSanitizer, nor for the Windows build, since Wine reserves
+// more than such a limit at its start.
+std::string memory_limit(unsigned kilobytes) {
+    if (kAddressSanitizer || sticonv_test::testing_windows_build()) return "";
+    return "ulimit -v " + std::to_string(kilobytes) + "; ";
+}
 
 // 160 table entries share one 1024 x 1024 stream: export writes each page
 // as it is done, so the whole export runs in less memory than the PNGs
@@ -381,9 +424,7 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     b.addPage(side, side, indices);
     for (int i = 1; i < 160; ++i) b.addEntry(0, b.table[0].dataLength, side, side);
     write_bytes(folder + "/SHARED.STI", b.build());
-    // Wine reserves more address space than the limit at its start.
-    const std::string limit = sticonv_test::testing_windows_build() ? "" : kMemoryLimit;
-    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, limit);
+    const ProgramResult r = run({"export", folder + "/SHARED.STI", folder + "/out"}, folder, memory_limit(120000));
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const Bytes first = read_bytes(folder + "/out/page-00000.png");
     EXPECT_GT(first.size(), (size_t)side * side);
@@ -391,6 +432,115 @@ TEST(SharedStreams, ExportHoldsOnePageAtATime) {
     EXPECT_EQ(run({"import", folder + "/out", folder + "/back.sti"}, folder).exitCode, 0);
     sticonv_test::expect_same_content(read_bytes(folder + "/SHARED.STI"), read_bytes(folder + "/back.sti"));
     fs::remove_all(folder + "/out");
+}
+
+// Pages naming one PNG, between pages of their own and empty ones, give
+// byte for byte the file of pages naming copies of it: each page's stream
+// in table order, and the header keys and application data as given.
+TEST(SharedStreams, PagesNamingOnePngGiveTheFileOfPagesNamingCopies) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder b;
+    b.addPage(130, 2, random_indices(5, 260));
+    b.addPage(2, 2, {7, 0, 0, 8});
+    write_bytes(folder + "/FONT.STI", b.build());
+    const std::string shared = folder + "/shared", copies = folder + "/copies";
+    ASSERT_EQ(run({"export", folder + "/FONT.STI", shared}, folder).exitCode, 0);
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(shared, &manifest, &failure)) << failure.message;
+    const sticonv::ManifestPage a = manifest.pages[0], c = manifest.pages[1];
+    sticonv::ManifestPage empty;
+    empty.height = 4;
+    manifest.pages = {a, c, a, empty, c, a, a};
+    for (size_t i = 0; i < manifest.pages.size(); ++i) {
+        manifest.pages[i].preserved1 = (uint16_t)(i * 3);
+        manifest.pages[i].appData = sticonv::AppRecord{(uint8_t)i};
+    }
+    manifest.headerBytes = std::vector<uint8_t>(sti_preserved_byte_count(STI_FORM_INDEXED), 0x5A);
+    write_text(shared + "/sti.json", sticonv::write_manifest(manifest));
+    fs::copy(shared, copies);
+    for (size_t i = 0; i < manifest.pages.size(); ++i) {
+        sticonv::ManifestPage& page = manifest.pages[i];
+        if (page.png.empty()) continue;
+        const std::string own = "own-" + std::to_string(i) + ".png";
+        fs::copy(copies + "/" + page.png, copies + "/" + own);
+        page.png = own;
+    }
+    write_text(copies + "/sti.json", sticonv::write_manifest(manifest));
+
+    for (const std::string& dir : {shared, copies}) {
+        const ProgramResult r = run({"import", dir, dir + ".sti"}, folder);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+    }
+    const Bytes file = read_bytes(shared + ".sti");
+    EXPECT_EQ(file, read_bytes(copies + ".sti"));
+    sticonv_test::StiContent content;
+    std::string error;
+    ASSERT_TRUE(sticonv_test::read_content(file, &content, &error)) << error;
+    ASSERT_EQ(content.pages.size(), 7u);
+    for (size_t i : {2, 5, 6}) EXPECT_EQ(content.pages[i].indices, content.pages[0].indices) << "page " << i;
+    EXPECT_EQ(content.pages[4].indices, content.pages[1].indices);
+    EXPECT_EQ(content.pages[6].preserved1, 18);
+    EXPECT_EQ(content.pages[3].height, 4);
+    EXPECT_EQ(file[12], 0x5A);
+    EXPECT_EQ(content.appData.size(), 7u * 16);
+    EXPECT_TRUE(partial_files(folder).empty());
+}
+
+// A PNG of side x side pixels, indices 1 and 2 in turn in a palette of
+// black and two greys, made a row at a time: 2^28 pixels in about 300 KB.
+Bytes alternating_png(uint32_t side) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{side, side, 8, SPNG_COLOR_TYPE_INDEXED, 0, 0, 0};
+    spng_plte plte{};
+    plte.n_entries = 3;
+    plte.entries[1] = {10, 10, 10, 255};
+    plte.entries[2] = {20, 20, 20, 255};
+    int ret = spng_set_ihdr(ctx, &ihdr);
+    if (ret == 0) ret = spng_set_plte(ctx, &plte);
+    const int flags = SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE;
+    if (ret == 0) ret = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, flags);
+    Bytes row(side);
+    for (uint32_t x = 0; x < side; ++x) row[x] = (uint8_t)(1 + x % 2);
+    for (uint32_t y = 0; y < side && ret == 0; ++y) ret = spng_encode_row(ctx, row.data(), row.size());
+    return sticonv_test::take_png(ctx, ret == SPNG_EOI ? 0 : ret);
+}
+
+// Twenty pages naming one PNG of 16384 x 16384 alternating indices, a
+// stream of about 270 MB each, 5.4 GB in all: refused at the first stream
+// past the file's 4 GiB, within the memory of one page, and no file is
+// left behind, the one at the output's name kept.
+TEST(SharedStreams, ImportRefusesAFileTooLargeAtTheFirstStreamPastItsLimit) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder b;
+    b.palette[0] = b.palette[1] = b.palette[2] = 0;
+    b.palette[3] = b.palette[4] = b.palette[5] = 10;
+    b.palette[6] = b.palette[7] = b.palette[8] = 20;
+    b.addPage(2, 1, {1, 2});
+    write_bytes(folder + "/TILE.STI", b.build());
+    const std::string dir = folder + "/tile";
+    ASSERT_EQ(run({"export", folder + "/TILE.STI", dir}, folder).exitCode, 0);
+    const uint32_t side = 16384;
+    write_bytes(dir + "/BIG.PNG", alternating_png(side));
+    sticonv::Manifest manifest;
+    sticonv::Failure failure;
+    ASSERT_TRUE(sticonv::load_manifest(dir, &manifest, &failure)) << failure.message;
+    sticonv::ManifestPage page;
+    page.png = "BIG.PNG";
+    page.width = page.height = side;
+    manifest.pages.assign(20, page);
+    write_text(dir + "/sti.json", sticonv::write_manifest(manifest));
+    write_text(folder + "/OUT.STI", "earlier");
+
+    // Room for one page of 2^28 pixels (its PNG's indices, the page's
+    // indices and the stream's worst case) and to spare, far below what
+    // holding a few of its streams takes.
+    const ProgramResult r = run({"import", dir, folder + "/OUT.STI"}, folder, memory_limit(1500000));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errors, "sticonv: " + folder + "/OUT.STI: STI pixel data is too large for the format.\n");
+    EXPECT_EQ(read_text(folder + "/OUT.STI"), "earlier");
+    EXPECT_TRUE(partial_files(folder).empty());
 }
 
 // Rows of `width` transparent pixels as ETRLE: runs of at most 127.

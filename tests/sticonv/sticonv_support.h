@@ -99,6 +99,18 @@ struct PngShape {
     Bytes rows;
 };
 
+// The PNG an encoder context has finished (`ret` its last result, 0 when
+// all went well); frees the context.
+inline Bytes take_png(spng_ctx* ctx, int ret) {
+    size_t length = 0;
+    uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
+    spng_ctx_free(ctx);
+    EXPECT_EQ(ret, 0) << spng_strerror(ret);
+    Bytes png(buffer, buffer + (buffer ? length : 0));
+    free(buffer);
+    return png;
+}
+
 inline Bytes make_png(const PngShape& shape) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
@@ -131,13 +143,7 @@ inline Bytes make_png(const PngShape& shape) {
     }
     if (ret == 0)
         ret = spng_encode_image(ctx, shape.rows.data(), shape.rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t length = 0;
-    uint8_t* buffer = ret == 0 ? (uint8_t*)spng_get_png_buffer(ctx, &length, &ret) : nullptr;
-    spng_ctx_free(ctx);
-    EXPECT_EQ(ret, 0) << spng_strerror(ret);
-    Bytes png(buffer, buffer + (buffer ? length : 0));
-    free(buffer);
-    return png;
+    return take_png(ctx, ret);
 }
 
 // An RGBA PNG of width x height pixels, 4 bytes each.

@@ -36,6 +36,15 @@ public:
     // Appends the whole content of `other`, a finished temporary file.
     bool copy_from(const TemporaryFile& other, Failure* failure);
 
+    // Writes `size` bytes from `offset` (below 4 GiB), over what is there
+    // or past the end, which leaves a gap for later writes to fill; write()
+    // goes on after them.
+    bool write_at(uint64_t offset, const uint8_t* data, size_t size, Failure* failure);
+
+    // Copies `length` bytes this file already holds from `from` to `to`
+    // (ranges that do not overlap), as write_at does.
+    bool copy_within(uint64_t from, uint64_t length, uint64_t to, Failure* failure);
+
     // Closes the file; a full disk may show only here.
     bool finish(Failure* failure);
 

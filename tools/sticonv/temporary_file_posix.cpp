@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 namespace sticonv {
@@ -51,7 +52,8 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
     target_ = target;
     // O_EXCL fails on any existing name, a link or a FIFO included;
     // O_NOFOLLOW says so explicitly for a link.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    // Read as well as written, for copy_within.
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = TemporaryBase(target, 15) + "." + random_part() + ".partial";
         const int handle = ::open(path.c_str(), flags, 0666);
@@ -84,6 +86,34 @@ bool TemporaryFile::copy_from(const TemporaryFile& other, Failure* failure) {
     ::close(source);
     if (ok && n < 0) return fail(failure, kExitIo, other.target_ + ": cannot read back: " + strerror(why));
     return ok;
+}
+
+bool TemporaryFile::write_at(uint64_t offset, const uint8_t* data, size_t size, Failure* failure) {
+    // off_t is 64 bits on every system the converter builds for.
+    if (::lseek((int)handle_, (off_t)offset, SEEK_SET) >= 0) return write(data, size, failure);
+    const int why = errno;
+    discard();
+    return fail(failure, kExitIo, target_ + ": cannot write: " + strerror(why));
+}
+
+bool TemporaryFile::copy_within(uint64_t from, uint64_t length, uint64_t to, Failure* failure) {
+    uint8_t chunk[1 << 16];
+    while (length > 0) {
+        const size_t wanted = (size_t)std::min<uint64_t>(length, sizeof chunk);
+        const ssize_t n = ::pread((int)handle_, chunk, wanted, (off_t)from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A read that ends early means the file lost what was written.
+            const int why = n == 0 ? EIO : errno;
+            discard();
+            return fail(failure, kExitIo, target_ + ": cannot read back: " + strerror(why));
+        }
+        if (!write_at(to, chunk, (size_t)n, failure)) return false;
+        from += (uint64_t)n;
+        to += (uint64_t)n;
+        length -= (uint64_t)n;
+    }
+    return true;
 }
 
 bool TemporaryFile::finish(Failure* failure) {

@@ -57,8 +57,9 @@ bool TemporaryFile::create(const std::string& target, Failure* failure) {
     DWORD why = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = TemporaryBase(target, 15) + "." + random_part() + ".partial";
-        const HANDLE handle = CreateFileW(wide_text(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Read as well as written, for copy_within.
+        const HANDLE handle = CreateFileW(wide_text(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             path_ = path;
             handle_ = (intptr_t)handle;
@@ -92,6 +93,41 @@ bool TemporaryFile::copy_from(const TemporaryFile& other, Failure* failure) {
     CloseHandle(source);
     if (ok && !readOk) return fail(failure, kExitIo, other.target_ + ": cannot read back: " + system_reason(why));
     return ok;
+}
+
+bool TemporaryFile::write_at(uint64_t offset, const uint8_t* data, size_t size, Failure* failure) {
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)offset;
+    if (SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN)) return write(data, size, failure);
+    const DWORD why = GetLastError();
+    discard();
+    return fail(failure, kExitIo, target_ + ": cannot write: " + system_reason(why));
+}
+
+bool TemporaryFile::copy_within(uint64_t from, uint64_t length, uint64_t to, Failure* failure) {
+    uint8_t chunk[1 << 16];
+    while (length > 0) {
+        // On a handle opened without FILE_FLAG_OVERLAPPED this reads at the
+        // offset given and returns when done; write_at sets the place of
+        // every write itself.
+        OVERLAPPED place{};
+        place.Offset = (DWORD)from;
+        place.OffsetHigh = (DWORD)(from >> 32);
+        DWORD n = 0;
+        const DWORD wanted = (DWORD)std::min<uint64_t>(length, sizeof chunk);
+        const BOOL read = ReadFile(as_handle(handle_), chunk, wanted, &n, &place);
+        if (!read || n == 0) {
+            // A read that ends early means the file lost what was written.
+            const DWORD why = read ? ERROR_HANDLE_EOF : GetLastError();
+            discard();
+            return fail(failure, kExitIo, target_ + ": cannot read back: " + system_reason(why));
+        }
+        if (!write_at(to, chunk, n, failure)) return false;
+        from += n;
+        to += n;
+        length -= n;
+    }
+    return true;
 }
 
 bool TemporaryFile::finish(Failure* failure) {
