@@ -2,8 +2,8 @@
 // any name is listed. A folder that is a reparse point standing for another
 // name (a symbolic link, a junction, a mount point) is passed over; so is
 // one whose reparse tag the system does not give (Wine shows a POSIX link
-// to a folder so). Other reparse points, such as a cloud drive's placeholders, are the
-// folders they look like.
+// to a folder so). Other reparse points, such as a cloud drive's
+// placeholders, are the folders they look like.
 #include <windows.h>
 
 #include <algorithm>
