@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "png_io.h"
+#include "page_png.h"
 #include "sticonv_support.h"
 
 namespace {

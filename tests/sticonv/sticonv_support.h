@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "png_io.h"
+#include "page_png.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
 

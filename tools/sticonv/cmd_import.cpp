@@ -10,7 +10,7 @@
 #include "import_parts.h"
 #include "manifest.h"
 #include "page_pixels.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "sti/sti.h"
 
 namespace sticonv {

@@ -5,17 +5,17 @@
 // Component (gif_write_wic.cpp), which on some systems cannot write frame
 // metadata: the frames are then whole-canvas pictures without timing or
 // transparency, and finish says so.
-#ifndef STICONV_GIF_WRITE_H
-#define STICONV_GIF_WRITE_H
+#ifndef PICTURE_GIF_WRITE_H
+#define PICTURE_GIF_WRITE_H
 
 #include <stdint.h>
 
 #include <memory>
 #include <string>
 
-#include "file_io.h"
+#include "picture/bytes.h"
 
-namespace sticonv {
+namespace picture {
 
 class GifWriter {
 public:
@@ -40,6 +40,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace sticonv
+}  // namespace picture
 
 #endif

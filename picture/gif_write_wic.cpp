@@ -3,16 +3,16 @@
 // through its metadata writers; where the component refuses those writes
 // (Wine's does), every frame is the whole canvas instead, each page
 // composited at its offset over index 0, so the animation still lines up.
-#include "gif_write.h"
+#include "picture/gif_write.h"
 
 #include <string.h>
 
 #include <vector>
 
-#include "gif_blocks.h"
-#include "wic.h"
+#include "picture/gif_blocks.h"
+#include "picture/wic.h"
 
-namespace sticonv {
+namespace picture {
 
 namespace {
 
@@ -227,4 +227,4 @@ bool GifWriter::finish(Bytes* gif, std::string* warning, std::string* error) {
     return true;
 }
 
-}  // namespace sticonv
+}  // namespace picture

@@ -1,8 +1,8 @@
-#include "wic.h"
+#include "picture/wic.h"
 
-#include "windows_text.h"
+#include "picture/system_text.h"
 
-namespace sticonv {
+namespace picture {
 
 IWICImagingFactory* wic_factory(std::string* error) {
     static IWICImagingFactory* factory = nullptr;
@@ -21,7 +21,7 @@ IWICImagingFactory* wic_factory(std::string* error) {
 }
 
 bool wic_failed(HRESULT result, const char* what, std::string* error) {
-    *error = std::string(what) + ": " + system_reason((unsigned long)result);
+    *error = std::string(what) + ": " + system_text((unsigned long)result);
     return false;
 }
 
@@ -43,4 +43,4 @@ bool read_memory_stream(IStream* stream, Bytes* bytes, std::string* error) {
     return true;
 }
 
-}  // namespace sticonv
+}  // namespace picture

@@ -1,11 +1,11 @@
-#include "gif_write.h"
+#include "picture/gif_write.h"
 
 #include <gif_lib.h>
 #include <string.h>
 
 #include <new>
 
-namespace sticonv {
+namespace picture {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool GifWriter::finish(Bytes* gif, std::string* warning, std::string* error) {
     return true;
 }
 
-}  // namespace sticonv
+}  // namespace picture

@@ -1,16 +1,16 @@
 // Windows only: the Windows Imaging Component's factory and an owner for
 // its COM objects, shared by the PNG reader and writer and the GIF writer.
-#ifndef STICONV_WIC_H
-#define STICONV_WIC_H
+#ifndef PICTURE_WIC_H
+#define PICTURE_WIC_H
 
 #include <windows.h>
 #include <wincodec.h>
 
 #include <string>
 
-#include "file_io.h"
+#include "picture/bytes.h"
 
-namespace sticonv {
+namespace picture {
 
 // Holds one reference to a COM object and releases it on scope exit.
 template <typename T>
@@ -45,6 +45,6 @@ bool make_memory_stream(IStream** stream, std::string* error);
 // All the bytes written to a memory stream.
 bool read_memory_stream(IStream* stream, Bytes* bytes, std::string* error);
 
-}  // namespace sticonv
+}  // namespace picture
 
 #endif

@@ -1,8 +1,8 @@
-#include "png_chunks.h"
+#include "picture/png_chunks.h"
 
 #include <string.h>
 
-namespace sticonv {
+namespace picture {
 
 namespace {
 
@@ -22,11 +22,15 @@ bool chunk_at(const uint8_t* data, size_t size, size_t at, size_t* total) {
     return true;
 }
 
-bool is_colour_space(const uint8_t* type) {
-    static const char* const kTypes[] = {"gAMA", "sRGB", "cHRM", "iCCP"};
-    for (const char* t : kTypes)
+bool is_one_of(const uint8_t* type, const char* const (&types)[4]) {
+    for (const char* t : types)
         if (memcmp(type, t, 4) == 0) return true;
     return false;
+}
+
+bool is_colour_space(const uint8_t* type) {
+    static const char* const kTypes[4] = {"gAMA", "sRGB", "cHRM", "iCCP"};
+    return is_one_of(type, kTypes);
 }
 
 }  // namespace
@@ -42,15 +46,22 @@ bool find_png_chunk(const uint8_t* data, size_t size, const char* type, PngChunk
     return false;
 }
 
-void drop_colour_space_chunks(Bytes* png) {
+bool is_unread_chunk(const uint8_t* type) {
+    static const char* const kTypes[4] = {"tEXt", "zTXt", "iTXt", "iCCP"};
+    return is_one_of(type, kTypes);
+}
+
+void drop_chunks(Bytes* png, bool (*dropped)(const uint8_t* type)) {
     if (png->size() < kSignatureSize) return;
     Bytes kept(png->begin(), png->begin() + kSignatureSize);
     size_t total = 0;
     size_t at = kSignatureSize;
     for (; at < png->size() && chunk_at(png->data(), png->size(), at, &total); at += total) {
-        if (!is_colour_space(png->data() + at + 4)) kept.insert(kept.end(), png->begin() + at, png->begin() + at + total);
+        if (!dropped(png->data() + at + 4)) kept.insert(kept.end(), png->begin() + at, png->begin() + at + total);
     }
     if (at == png->size()) png->swap(kept);
 }
 
-}  // namespace sticonv
+void drop_colour_space_chunks(Bytes* png) { drop_chunks(png, is_colour_space); }
+
+}  // namespace picture

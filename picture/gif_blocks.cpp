@@ -1,8 +1,8 @@
-#include "gif_blocks.h"
+#include "picture/gif_blocks.h"
 
 #include <string.h>
 
-namespace sticonv {
+namespace picture {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool drop_repeated_colour_tables(Bytes* gif) {
     return true;
 }
 
-}  // namespace sticonv
+}  // namespace picture
