@@ -32,13 +32,15 @@ struct Header {
 
 uint32_t read_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
-// The whole file, read from the stream's position.
+// The whole file, read from the stream's position. The C runtime sets
+// errno when a read fails, and leaves it at the end of the file.
 bool read_whole(FILE* file, Bytes* bytes, std::string* error) {
     uint8_t chunk[65536];
     size_t n;
+    errno = 0;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-    if (!ferror(file)) return true;
-    *error = std::string("cannot read the file: ") + strerror(errno != 0 ? errno : EIO);
+    if (errno == 0) return true;
+    *error = std::string("cannot read the file: ") + strerror(errno);
     return false;
 }
 
