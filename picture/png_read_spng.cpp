@@ -64,8 +64,12 @@ int choose_decoding(spng_ctx* ctx, const spng_ihdr& ihdr, PngSamples samples, Pn
     RowShape& shape = decoding->shape;
     shape.width = ihdr.width;
     image->colourType = ihdr.color_type;
+    // The first call that reads the chunks before the pixels: a failure
+    // there (damage, a chunk past the limits) is the file's.
     spng_trns trns{};
-    const bool hasTrns = spng_get_trns(ctx, &trns) == 0;
+    const int trnsStatus = spng_get_trns(ctx, &trns);
+    if (trnsStatus != 0 && trnsStatus != SPNG_ECHUNKAVAIL) return trnsStatus;
+    const bool hasTrns = trnsStatus == 0;
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         const int status = read_palette(ctx, image);
         if (status != 0) return status;
@@ -101,7 +105,7 @@ int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, const Decoding& decoding, 
     int status = spng_decode_image(ctx, nullptr, 0, decoding.format, decoding.flags | SPNG_DECODE_PROGRESSIVE);
     if (status != 0) return status;
     const bool interlaced = ihdr.interlace_method != 0;
-    Bytes decoded(interlaced ? 0 : shape.decodedRow);
+    Bytes decoded(interlaced || shape.kind == RowKind::as_decoded ? 0 : shape.decodedRow);
     size_t reached = 0;  // interlaced: whole rows held
     for (;;) {
         spng_row_info info{};
@@ -112,10 +116,12 @@ int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, const Decoding& decoding, 
             reached = y + 1;
             decoded.resize(reached * shape.decodedRow);  // the vector's growth doubles
         }
-        uint8_t* into = interlaced ? decoded.data() + y * shape.decodedRow : decoded.data();
+        // Rows taken as decoded go straight to the picture.
+        const bool straight = !interlaced && shape.kind == RowKind::as_decoded;
+        uint8_t* into = straight ? rows->row(y) : interlaced ? decoded.data() + y * shape.decodedRow : decoded.data();
         status = spng_decode_row(ctx, into, shape.decodedRow);
         if (status != 0 && status != SPNG_EOI) return status;
-        if (!interlaced && !convert_row(shape, y, into, rows->row(y), error)) {
+        if (!interlaced && !straight && !convert_row(shape, y, into, rows->row(y), error)) {
             *refused = true;
             return 0;
         }
@@ -129,8 +135,9 @@ int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, const Decoding& decoding, 
     return 0;
 }
 
-PngRead decode(spng_ctx* ctx, const PngChunkStream& stream, const PngReading& reading, PngImage* image,
-               std::string* error) {
+// `fileBytes`: the file's size, or 0 when it is not known.
+PngRead decode(spng_ctx* ctx, const PngChunkStream& stream, uint64_t fileBytes, const PngReading& reading,
+               PngImage* image, std::string* error) {
     spng_ihdr ihdr{};
     int status = spng_set_chunk_limits(ctx, reading.largestChunk, reading.chunkCache);
     if (status == 0) status = spng_get_ihdr(ctx, &ihdr);
@@ -148,7 +155,8 @@ PngRead decode(spng_ctx* ctx, const PngChunkStream& stream, const PngReading& re
     Decoding decoding;
     status = choose_decoding(ctx, ihdr, reading.samples, image, &decoding);
     const bool planes = reading.layout == PngLayout::planes;
-    PictureRows rows(ihdr.width, ihdr.height, decoding.shape.channels, planes);
+    const size_t fileRows = rows_the_file_can_hold(fileBytes, ihdr.width, ihdr.bit_depth, ihdr.color_type);
+    PictureRows rows(ihdr.width, ihdr.height, decoding.shape.channels, planes, fileRows);
     bool refused = false;
     if (status == 0) status = decode_rows(ctx, ihdr, decoding, &rows, &refused, error);
     if (refused) return PngRead::failed;
@@ -181,7 +189,7 @@ PngRead read_png(const PngInput& input, const PngReading& reading, PngImage* ima
     if (status != 0)
         *error = failure(status, stream);
     else
-        result = decode(ctx.get(), stream, reading, &read, error);
+        result = decode(ctx.get(), stream, input.file == nullptr ? input.size : 0, reading, &read, error);
     if (result == PngRead::done) *image = std::move(read);
     return result;
 }

@@ -180,7 +180,8 @@ PngRead decode(const Bytes& png, const PngReading& reading, PngImage* image, std
         return PngRead::failed;
     }
     const bool planes = reading.layout == PngLayout::planes;
-    PictureRows rows(header.width, header.height, shape.channels, planes);
+    const size_t fileRows = rows_the_file_can_hold(png.size(), header.width, header.depth, image->colourType);
+    PictureRows rows(header.width, header.height, shape.channels, planes, fileRows);
     const bool read = header.colourType == kColourIndexed ? read_indices(frame.get(), header, shape, &rows, error)
                                                            : read_colours(frame.get(), header, shape, &rows, error);
     if (!read) return PngRead::failed;

@@ -1,5 +1,6 @@
 #include "picture/png_rows.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -8,9 +9,20 @@ namespace picture {
 
 namespace {
 
-// Rows held at first: about 1 MiB of samples.
-size_t first_rows(size_t rowBytes, size_t height) {
-    return std::min(height, std::max<size_t>(1, ((size_t)1 << 20) / std::max<size_t>(1, rowBytes)));
+// Rows held at first: about 1 MiB of samples, or all the file can hold.
+size_t first_rows(size_t rowBytes, size_t height, size_t fileRows) {
+    const size_t mebibyte = std::max<size_t>(1, ((size_t)1 << 20) / std::max<size_t>(1, rowBytes));
+    return std::min(height, std::max(mebibyte, fileRows));
+}
+
+// Samples a pixel of each colour type has in the file.
+unsigned samples_of(uint8_t colourType) {
+    switch (colourType) {
+        case 2: return 3;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 1;
+    }
 }
 
 // Keeps `channels` of each RGBA pixel: 1 grey (red), 2 grey and alpha,
@@ -52,23 +64,20 @@ int file_channels(uint8_t colourType, bool trns) {
     }
 }
 
-uint8_t index_at(const uint8_t* indices, unsigned depth, size_t x) {
-    if (depth == 8) return indices[x];
-    const size_t bit = x * depth;
-    const unsigned shift = 8 - depth - (unsigned)(bit % 8);
-    return (uint8_t)((indices[bit / 8] >> shift) & ((1u << depth) - 1));
-}
-
 bool convert_row(const RowShape& shape, size_t y, const uint8_t* decoded, uint8_t* out, std::string* error) {
     const size_t width = shape.width;
     const RowPalette& palette = shape.palette;
     switch (shape.kind) {
         case RowKind::indices:
+            if (palette.depth == 8) {
+                memcpy(out, decoded, width);
+                return true;
+            }
             for (size_t x = 0; x < width; ++x) out[x] = index_at(decoded, palette.depth, x);
             return true;
         case RowKind::palette_colours:
             for (size_t x = 0; x < width; ++x, out += shape.channels) {
-                const uint8_t index = index_at(decoded, palette.depth, x);
+                const uint8_t index = palette.depth == 8 ? decoded[x] : index_at(decoded, palette.depth, x);
                 if (index >= palette.entries) {
                     *error = "pixel at x " + std::to_string(x) + ", y " + std::to_string(y) + " has index " +
                              std::to_string(index) + ", past the PNG's palette of " + std::to_string(palette.entries) +
@@ -88,13 +97,21 @@ bool convert_row(const RowShape& shape, size_t y, const uint8_t* decoded, uint8_
     return true;
 }
 
-PictureRows::PictureRows(size_t width, size_t height, int channels, bool planes)
-    : width_(width), height_(height), channels_((size_t)channels), planes_(planes) {
+size_t rows_the_file_can_hold(uint64_t fileBytes, uint32_t width, unsigned depth, uint8_t colourType) {
+    // Below 2^31 pixels of at most 64 bits, and files far below 2^40 bytes:
+    // neither product wraps.
+    const uint64_t rowBytes = 1 + ((uint64_t)width * depth * samples_of(colourType) + 7) / 8;
+    const uint64_t rows = fileBytes * 1032 / rowBytes;
+    return (size_t)std::min<uint64_t>(rows, SIZE_MAX);
+}
+
+PictureRows::PictureRows(size_t width, size_t height, int channels, bool planes, size_t fileRows)
+    : width_(width), height_(height), channels_((size_t)channels), planes_(planes), fileRows_(fileRows) {
     if (planes_) pending_.resize(width_ * channels_);
 }
 
 void PictureRows::grow(size_t rows) {
-    size_t target = held_ == 0 ? first_rows(width_ * channels_, height_) : held_;
+    size_t target = held_ == 0 ? first_rows(width_ * channels_, height_, fileRows_) : held_;
     while (target < rows) target *= 2;
     target = std::min(target, height_);
     if (!planes_) {

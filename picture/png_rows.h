@@ -31,7 +31,12 @@ int file_channels(uint8_t colourType, bool trns);
 
 // Index of pixel `x` in a row of indices packed at `depth` bits (1, 2, 4
 // or 8), first pixel in the high bits.
-uint8_t index_at(const uint8_t* indices, unsigned depth, size_t x);
+inline uint8_t index_at(const uint8_t* indices, unsigned depth, size_t x) {
+    if (depth == 8) return indices[x];
+    const size_t bit = x * depth;
+    const unsigned shift = 8 - depth - (unsigned)(bit % 8);
+    return (uint8_t)((indices[bit / 8] >> shift) & ((1u << depth) - 1));
+}
 
 // How a decoded row becomes the picture's: packed indices spread to a byte
 // each, indices expanded through the palette, RGBA cut to the file's
@@ -50,14 +55,21 @@ struct RowShape {
 // the message, for an index past the PLTE.
 bool convert_row(const RowShape& shape, size_t y, const uint8_t* decoded, uint8_t* out, std::string* error);
 
+// How many of a picture's rows `fileBytes` of PNG can hold at most: deflate
+// makes at most 1032 bytes of one, and each row of `width` pixels of the
+// colour type at `depth` bits takes its filter byte and its samples. Zero
+// when the file's size is not known.
+size_t rows_the_file_can_hold(uint64_t fileBytes, uint32_t width, unsigned depth, uint8_t colourType);
+
 // A picture's samples, interleaved or one plane per channel, whose storage
 // grows (doubling) as rows are asked for, never from the header's size
-// alone: a picture whose data ends early costs memory in proportion to the
-// rows it had. Rows of planes are handed out one at a time through a row
-// buffer.
+// alone: it first holds about 1 MiB of rows, or as many rows as the file
+// can hold (`fileRows`, rows_the_file_can_hold), so a picture whose data
+// ends early costs memory in proportion to what the file holds. Rows of
+// planes are handed out one at a time through a row buffer.
 class PictureRows {
 public:
-    PictureRows(size_t width, size_t height, int channels, bool planes);
+    PictureRows(size_t width, size_t height, int channels, bool planes, size_t fileRows);
     // Where row `y` (interleaved samples) is written; for planes, a buffer
     // that the next call to row or finish spreads into the planes.
     uint8_t* row(size_t y);
@@ -70,6 +82,7 @@ private:
 
     size_t width_, height_, channels_;
     bool planes_;
+    size_t fileRows_;
     size_t held_ = 0;  // rows the storage holds
     Bytes samples_;
     Bytes pending_;  // planes: the row last handed out
