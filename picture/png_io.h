@@ -1,7 +1,7 @@
 // PNG files for both tools: one picture type, one reader and one writer.
 // Natively through libspng (png_*_spng.cpp): rows decoded and encoded one
 // at a time. On Windows through the Windows Imaging Component
-// (png_*_wic.cpp). Both give the same samples, palettes and messages.
+// (png_*_wic.cpp). Both give the same samples and palettes.
 //
 // Reading is exact: no gamma and no colour profile is applied, samples of
 // fewer than 8 bits are spread to 8, and the text and colour-profile chunks
@@ -68,12 +68,14 @@ struct PngReading {
     // 16-bit samples: refused by name (they cannot map exactly to a
     // palette), or, where the build can (libspng), cut to their high byte.
     bool highBytesOf16Bit = false;
-    // Whether the chunks after the pixels are read too, to IEND, so that
-    // damage there is found.
+    // Whether libspng reads the chunks after the pixels too, to IEND, so
+    // that damage there is found (the component reads what it reads).
     bool toTheEnd = true;
-    // Ancillary chunks the reader keeps (after skipping text and profiles)
-    // may hold at most `largestChunk` bytes each and `chunkCache` together,
-    // whatever the file claims; past that the file is refused.
+    // libspng's chunk limits: the ancillary chunks it keeps (text and
+    // profiles are skipped before it) may hold at most `largestChunk` bytes
+    // each and `chunkCache` together, whatever the file claims; past that
+    // the file is refused. (The component keeps none of them for the
+    // reader.)
     size_t largestChunk = (size_t)16 << 20;
     size_t chunkCache = (size_t)64 << 20;
 };

@@ -86,9 +86,8 @@ bool read_palette(const Bytes& png, PngImage* image, std::string* error) {
 // rows whose red and blue the component swapped.
 bool copy_rows(IWICBitmapSource* source, const Header& header, UINT stride, bool bgra, const RowShape& shape,
                PictureRows* rows, std::string* error) {
+    // About 1 MiB, or one row, which the caller keeps below 2^32 bytes.
     const size_t band = std::max<size_t>(1, std::min<size_t>(header.height, kBandBytes / stride));
-    // At most 30000 x 30000 pixels (the host program's limit; the
-    // converter's is 2^28) of at most 4 bytes: a band is below 2^32.
     Bytes pixels((size_t)stride * band);
     for (uint32_t top = 0; top < header.height; top += (uint32_t)band) {
         const UINT count = (UINT)std::min<size_t>(band, header.height - top);
@@ -162,6 +161,11 @@ PngRead decode(const Bytes& png, const PngReading& reading, PngImage* image, std
     }
     RowShape shape;
     if (!choose_shape(png, header, reading.samples, image, &shape, error)) return PngRead::failed;
+    // The component copies pixels through 32-bit sizes.
+    if (shape.decodedRow > UINT32_MAX) {
+        *error = "cannot read PNG: its rows are wider than the Windows Imaging Component copies";
+        return PngRead::failed;
+    }
 
     IWICImagingFactory* factory = wic_factory(error);
     if (factory == nullptr) return PngRead::failed;
