@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "picture/png_format.h"
 #include "picture/png_io.h"
 
 namespace picture {
@@ -87,12 +88,7 @@ int encode_rows(spng_ctx* ctx, const PngFormat& format, const PngRowSource& rows
 }  // namespace
 
 bool write_png(const PngFormat& format, const PngRowSource& rows, const PngSink& sink, std::string* error) {
-    const bool indexed = format.palette != nullptr;
-    if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
-        (indexed && format.channels != 1)) {
-        *error = "cannot encode PNG: an empty or inconsistent picture";
-        return false;
-    }
+    if (!check_png_format(format, error)) return false;
     SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
         *error = "out of memory";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "picture/png_chunks.h"
+#include "picture/png_format.h"
 #include "picture/png_io.h"
 #include "picture/wic.h"
 
@@ -99,12 +100,7 @@ bool encode(const uint8_t* pixels, const PngFormat& picture, UINT stride, WICPix
 }  // namespace
 
 bool write_png(const PngFormat& format, const PngRowSource& rows, const PngSink& sink, std::string* error) {
-    const bool indexed = format.palette != nullptr;
-    if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
-        (indexed && format.channels != 1)) {
-        *error = "cannot encode PNG: an empty or inconsistent picture";
-        return false;
-    }
+    if (!check_png_format(format, error)) return false;
     const Layout layout = layout_of(format);
     // The encoder takes one buffer of at most 2^32 - 1 bytes.
     const uint64_t stride = (uint64_t)format.width * (uint64_t)layout.channels;
