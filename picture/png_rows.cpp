@@ -41,6 +41,19 @@ void reduce_rgba_row(const uint8_t* rgba, size_t width, int channels, uint8_t* o
     }
 }
 
+// Expands a row of indices through the palette to `Channels` (3 or 4)
+// samples a pixel; the first pixel whose index is past the PLTE, or
+// `width` when there is none.
+template <size_t Channels>
+size_t expand_row(const RowPalette& palette, const uint8_t* indices, size_t width, uint8_t* out) {
+    for (size_t x = 0; x < width; ++x, out += Channels) {
+        const uint8_t index = palette.depth == 8 ? indices[x] : index_at(indices, palette.depth, x);
+        if (index >= palette.entries) return x;
+        memcpy(out, palette.rgba + 4 * (size_t)index, Channels);
+    }
+    return width;
+}
+
 }  // namespace
 
 RowPalette make_row_palette(const Bytes& plte, const Bytes& alpha, unsigned depth) {
@@ -75,18 +88,15 @@ bool convert_row(const RowShape& shape, size_t y, const uint8_t* decoded, uint8_
             }
             for (size_t x = 0; x < width; ++x) out[x] = index_at(decoded, palette.depth, x);
             return true;
-        case RowKind::palette_colours:
-            for (size_t x = 0; x < width; ++x, out += shape.channels) {
-                const uint8_t index = palette.depth == 8 ? decoded[x] : index_at(decoded, palette.depth, x);
-                if (index >= palette.entries) {
-                    *error = "pixel at x " + std::to_string(x) + ", y " + std::to_string(y) + " has index " +
-                             std::to_string(index) + ", past the PNG's palette of " + std::to_string(palette.entries) +
-                             " colours";
-                    return false;
-                }
-                memcpy(out, palette.rgba + 4 * (size_t)index, (size_t)shape.channels);
-            }
-            return true;
+        case RowKind::palette_colours: {
+            const size_t bad = shape.channels == 4 ? expand_row<4>(palette, decoded, width, out)
+                                                   : expand_row<3>(palette, decoded, width, out);
+            if (bad == width) return true;
+            *error = "pixel at x " + std::to_string(bad) + ", y " + std::to_string(y) + " has index " +
+                     std::to_string(index_at(decoded, palette.depth, bad)) + ", past the PNG's palette of " +
+                     std::to_string(palette.entries) + " colours";
+            return false;
+        }
         case RowKind::rgba_to_channels:
             reduce_rgba_row(decoded, width, shape.channels, out);
             return true;
