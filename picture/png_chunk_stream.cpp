@@ -23,7 +23,7 @@ uint32_t read_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p
 size_t PngChunkStream::read_source(uint8_t* out, size_t size) {
     if (input_.file == nullptr) {
         const size_t n = std::min(size, input_.size - at_);
-        memcpy(out, input_.data + at_, n);
+        if (n > 0) memcpy(out, input_.data + at_, n);  // an empty input may have no data at all
         at_ += n;
         return n;
     }
