@@ -154,11 +154,15 @@ PngRead decode(spng_ctx* ctx, const PngChunkStream& stream, uint64_t fileBytes, 
     }
     Decoding decoding;
     status = choose_decoding(ctx, ihdr, reading.samples, image, &decoding);
+    if (status != 0) {
+        *error = failure(status, stream);
+        return PngRead::failed;
+    }
     const bool planes = reading.layout == PngLayout::planes;
     const size_t fileRows = rows_the_file_can_hold(fileBytes, ihdr.width, ihdr.bit_depth, ihdr.color_type);
     PictureRows rows(ihdr.width, ihdr.height, decoding.shape.channels, planes, fileRows);
     bool refused = false;
-    if (status == 0) status = decode_rows(ctx, ihdr, decoding, &rows, &refused, error);
+    status = decode_rows(ctx, ihdr, decoding, &rows, &refused, error);
     if (refused) return PngRead::failed;
     // The rest of the file, to IEND: the last checksums.
     if (status == 0 && reading.toTheEnd) status = spng_decode_chunks(ctx);
