@@ -11,7 +11,7 @@
 
 #include "file_bytes.h"
 #include "png_files.h"
-#include "png_io.h"
+#include "picture/png_io.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(PngKinds, IndexedPicturesReadThroughTheirPalette) {
     const Bytes palette = Palette(), indices = {0, 1, 7, 255};
     Bytes png;
     std::string error;
-    ASSERT_TRUE(sticonv::encode_indexed_png(indices.data(), 2, 2, palette.data(), &png, &error)) << error;
+    ASSERT_TRUE(picture::encode_indexed_png(indices.data(), 2, 2, palette.data(), &png, &error)) << error;
     const std::string path = WorkPath("indexed.png");
     ASSERT_TRUE(WriteFileBytes(path, png, &error)) << error;
     PngImage image;

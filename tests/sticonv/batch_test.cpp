@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "png_io.h"
+#include "page_png.h"
 #include "sticonv_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "corpus_files.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "sticonv_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "commands.h"
 #include "corpus_files.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "sticonv_support.h"
 
 namespace {

@@ -1,11 +1,15 @@
 // PNG in and out: export's pictures have exactly the file's palette and one
 // transparent index; import reads every kind of 8-bit-or-less PNG exactly,
-// interlaced or not, and refuses what it cannot read exactly.
+// interlaced or not, refuses what it cannot read exactly, and never reads
+// the text and colour-profile chunks a PNG carries.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <string>
 
-#include "png_io.h"
+#include "page_png.h"
+#include "png_craft.h"
 #include "sticonv_support.h"
 
 namespace {
@@ -153,6 +157,50 @@ TEST(PngIo, RefusesWhatCannotBeReadExactly) {
         EXPECT_FALSE(sticonv::read_png(c.file.data(), c.file.size(), &png, &error));
         EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
     }
+}
+
+// A 2 x 1 page whose PNG carries text and colour-profile chunks that
+// inflate to a gigabyte in all comes back byte for byte, without a word,
+// and (measured natively) without the memory they would take.
+TEST(PngIo, ChunksThatInflateToAGigabyteCostNothingOnImport) {
+    const std::string folder = sticonv_test::test_folder();
+    sti_test::StiBuilder sprite;
+    sprite.addPage(2, 1, Bytes{3, 4});
+    const Bytes original = sprite.build();
+    sticonv_test::write_bytes(folder + "/SPARK.STI", original);
+    ASSERT_EQ(sticonv_test::run_sticonv({"export", folder + "/SPARK.STI", folder + "/SPARK"}, folder).exitCode, 0);
+
+    // 64 MiB of zeros, deflated to about 64 KiB.
+    Bytes zeros((size_t)64 << 20, 0);
+    uLongf size = compressBound((uLong)zeros.size());
+    Bytes deflated(size);
+    ASSERT_EQ(compress2(deflated.data(), &size, zeros.data(), (uLong)zeros.size(), 9), Z_OK);
+    deflated.resize(size);
+    zeros = Bytes();
+    const auto body = [&](const std::string& fields) {
+        Bytes b(fields.begin(), fields.end());
+        b.insert(b.end(), deflated.begin(), deflated.end());
+        return b;
+    };
+    Bytes chunks;
+    for (int i = 0; i < 14; ++i) png_craft::Chunk(&chunks, "zTXt", body(std::string("Comment\0\0", 9)));
+    png_craft::Chunk(&chunks, "iTXt", body(std::string("Comment\0\1\0\0\0", 13)));
+    png_craft::Chunk(&chunks, "iCCP", body(std::string("icc\0\0", 5)));
+    const std::string page = folder + "/SPARK/page-00000.png";
+    Bytes png = sticonv_test::read_bytes(page);
+    ASSERT_GT(png.size(), 33u);
+    png.insert(png.begin() + 33, chunks.begin(), chunks.end());  // after the signature and IHDR
+    sticonv_test::write_bytes(page, png);
+
+    const sticonv_test::ProgramResult result =
+        sticonv_test::run_sticonv({"import", folder + "/SPARK", folder + "/BACK.STI"}, folder);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(sticonv_test::read_bytes(folder + "/BACK.STI"), original);
+    if (sticonv_test::testing_windows_build()) return;
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 256L * 1024) << "KiB at the peak of the programs run";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "sti/sti.h"
 #include "sti_builder.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "sticonv_support.h"
 
 namespace {

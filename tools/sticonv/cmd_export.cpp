@@ -21,7 +21,7 @@
 #include "folders.h"
 #include "manifest.h"
 #include "new_files.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "salvage.h"
 #include "sti_source.h"
 #include "paths.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "gif_write.h"
+#include "picture/gif_write.h"
 #include "shown_pages.h"
 
 namespace sticonv {
@@ -39,7 +39,7 @@ uint16_t delay_centiseconds(uint32_t milliseconds) {
 
 bool encode_frames(const ParsedSti& sti, const std::string& path, const std::vector<uint32_t>& pages,
                    const Canvas& canvas, uint32_t delayMs, Bytes* gif, std::string* warning, Failure* failure) {
-    GifWriter writer;
+    picture::GifWriter writer;
     std::string error;
     // Both sides checked against 30000 by the caller.
     if (!writer.begin((uint16_t)canvas.width(), (uint16_t)canvas.height(), sti.image.palette,

@@ -14,8 +14,8 @@
 #include "manifest.h"
 #include "page_notes.h"
 #include "page_pixels.h"
+#include "page_png.h"
 #include "pages_file.h"
-#include "png_io.h"
 #include "sti/sti.h"
 
 namespace sticonv {

@@ -8,7 +8,7 @@
 
 #include "commands.h"
 #include "page_limits.h"
-#include "png_io.h"
+#include "page_png.h"
 #include "shown_pages.h"
 
 namespace sticonv {

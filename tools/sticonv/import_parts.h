@@ -13,7 +13,7 @@
 #include "failure.h"
 #include "file_io.h"
 #include "manifest.h"
-#include "png_io.h"
+#include "page_png.h"
 
 namespace sticonv {
 

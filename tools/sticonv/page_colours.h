@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "png_io.h"
+#include "page_png.h"
 
 namespace sticonv {
 

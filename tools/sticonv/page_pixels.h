@@ -32,7 +32,7 @@
 #include <string>
 
 #include "file_io.h"
-#include "png_io.h"
+#include "page_png.h"
 
 namespace sticonv {
 

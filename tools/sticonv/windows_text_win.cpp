@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <stdio.h>
+#include "picture/system_text.h"
 
 namespace sticonv {
 
@@ -23,17 +23,6 @@ std::string utf8_text(const std::wstring& wide) {
     return utf8;
 }
 
-std::string system_reason(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    const DWORD length = FormatMessageW(flags, nullptr, code, 0, (wchar_t*)&text, 0, nullptr);
-    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
-    if (!wide.empty()) return utf8_text(wide);
-    char number[32];
-    snprintf(number, sizeof number, "error 0x%08lX", code);
-    return number;
-}
+std::string system_reason(unsigned long code) { return picture::system_text(code); }
 
 }  // namespace sticonv
