@@ -1,6 +1,5 @@
 // Which application data block a save writes, from what the image and its
-// layers hold (page_records.h says where each is kept). Knows nothing of
-// GIMP, so that every case is tested without it.
+// layers hold (app_data_facts.h says where each is kept).
 //
 // A sprite save writes the layers' records, one per page in the saved
 // layer order, when the image keeps its application data per page, and
@@ -10,8 +9,8 @@
 // a block whole saves that block as it is, and names each layer whose
 // record is therefore not saved. A 16-bit save writes one picture: the
 // whole block, and every layer with a record named.
-#ifndef GIMP_STI_APP_DATA_BLOCK_H
-#define GIMP_STI_APP_DATA_BLOCK_H
+#ifndef STI_SPRITE_APP_DATA_BLOCK_H
+#define STI_SPRITE_APP_DATA_BLOCK_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -20,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 const uint32_t kAppRecordSize = 16;
 
@@ -53,6 +52,6 @@ void app_data_for_sprite(const ImageAppData& image, const std::vector<LayerAppRe
 void app_data_for_picture(const ImageAppData& image, const std::vector<LayerAppRecord>& layers,
                           std::vector<uint8_t>* block, std::vector<std::string>* warnings);
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite
 
 #endif

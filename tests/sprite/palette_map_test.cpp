@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace gimp_sti {
+namespace sti_sprite {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -138,4 +138,4 @@ TEST(PaletteMap, NoColourMapOrMoreThan256EntriesIsRefused) {
 }
 
 }  // namespace
-}  // namespace gimp_sti
+}  // namespace sti_sprite

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const
            transparent + ", or add its colour to the colour map a second time.";
 }
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "c_block.h"
+#include "sti/sti.h"
 #include "../tools/temporary_name.h"
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 namespace {
 
@@ -39,7 +39,7 @@ int64_t file_length(FILE* f) {
 
 }  // namespace
 
-bool load_sti_file(const char* path, LoadedSti* sti, std::string* error) {
+bool read_sti_file(const char* path, FileBytes* bytes, std::string* error) {
     FileHandle f(fopen(path, "rb"));
     if (!f) {
         *error = system_error("Could not open", path, errno);
@@ -56,22 +56,17 @@ bool load_sti_file(const char* path, LoadedSti* sti, std::string* error) {
         *error = "Out of memory.";
         return false;
     }
-    CBlock bytes = allocate_block((size_t)size);
-    if (!bytes) {
+    CBlock data = allocate_block((size_t)size);
+    if (!data) {
         *error = "Out of memory.";
         return false;
     }
-    if (size > 0 && fread(bytes.get(), 1, (size_t)size, f.get()) != (size_t)size) {
+    if (size > 0 && fread(data.get(), 1, (size_t)size, f.get()) != (size_t)size) {
         *error = system_error("Could not read", path, ferror(f.get()) ? errno : EIO);
         return false;
     }
-    char message[256] = "";
-    if (!sti_parse(bytes.get(), size, &sti->image, message, sizeof message)) {
-        *error = message;
-        return false;
-    }
-    // A parsed file holds at least the header.
-    memcpy(sti->header, bytes.get(), STI_HEADER_SIZE);
+    bytes->data = std::move(data);
+    bytes->size = (size_t)size;
     return true;
 }
 
@@ -115,4 +110,4 @@ bool write_whole_file(const char* path, const uint8_t* data, size_t size, std::s
     return true;
 }
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite

@@ -1,6 +1,6 @@
 #include "sprite_pages.h"
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool decode_sprite_page(const StiImage& image, uint32_t index, CBlock* indices, 
     return true;
 }
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite

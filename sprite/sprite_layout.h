@@ -6,15 +6,15 @@
 // and the origin itself, so the canvas corner is at (min x, min y) over the
 // pages and the origin, and the origin at (-min x, -min y) in the image.
 // An empty page takes a 1 x 1 layer at its offsets, so it counts as 1 x 1.
-#ifndef GIMP_STI_SPRITE_LAYOUT_H
-#define GIMP_STI_SPRITE_LAYOUT_H
+#ifndef STI_SPRITE_SPRITE_LAYOUT_H
+#define STI_SPRITE_SPRITE_LAYOUT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 // One page as placed: signed offsets from the origin, layer size.
 struct PagePlacement {
@@ -53,6 +53,6 @@ int64_t origin_on_axis(const int32_t* guides, size_t guideCount, bool kept, int6
 bool fields_for_layer(int64_t layerX, int64_t layerY, int64_t originX, int64_t originY, uint16_t* preserved1,
                       uint16_t* preserved2, std::string* error);
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite
 
 #endif

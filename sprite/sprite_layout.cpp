@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool fields_for_layer(int64_t layerX, int64_t layerY, int64_t originX, int64_t o
     return false;
 }
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite

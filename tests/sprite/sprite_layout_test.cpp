@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace gimp_sti {
+namespace sti_sprite {
 namespace {
 
 TEST(SpriteLayout, TheCanvasHoldsEveryPageAndTheOrigin) {
@@ -64,4 +64,4 @@ TEST(SpriteLayout, TheOriginIsTheOnlyGuideElseTheKeptPositionElseTheCorner) {
 }
 
 }  // namespace
-}  // namespace gimp_sti
+}  // namespace sti_sprite

@@ -1,6 +1,6 @@
 #include "app_data_block.h"
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 namespace {
 
@@ -73,4 +73,4 @@ void app_data_for_picture(const ImageAppData& image, const std::vector<LayerAppR
     records_not_saved(layers, "a 16-bit file holds one picture", warnings);
 }
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite

@@ -1,7 +1,7 @@
-// What a save takes from the parasites an open left (parasites.h): the
-// application data, the header's size and the header bytes no reader
-// interprets. An image without them (a new one) gets none, the canvas size
-// and the writer's header.
+// What a save takes from the facts an open left: the application data, the
+// header's size and the header bytes no reader interprets. A document
+// without them (a new image) gets none, the canvas size and the writer's
+// header.
 //
 // The header's size is kept, whatever the pages' sizes now, except in one
 // case: an image opened from a file of one page whose header had that
@@ -9,18 +9,19 @@
 // (a resized single picture stays described by its header). An image
 // from a file of several pages keeps its header even when it had the size
 // of one of them.
-#ifndef GIMP_STI_KEPT_FACTS_H
-#define GIMP_STI_KEPT_FACTS_H
+#ifndef STI_SPRITE_KEPT_FACTS_H
+#define STI_SPRITE_KEPT_FACTS_H
 
-#include <libgimp/gimp.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+#include "sprite_document.h"
 #include "sti/sti.h"
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 struct KeptFacts {
     std::vector<uint8_t> appData;
@@ -32,7 +33,7 @@ struct KeptFacts {
 };
 
 // False, with *error set, only for application data too large for a file.
-bool read_kept_facts(gint32 image, KeptFacts* facts, std::string* error);
+bool read_kept_facts(const SpriteDocument& document, KeptFacts* facts, std::string* error);
 
 // The kept header set when it is of `form` (STI_FORM_INDEXED or
 // STI_FORM_RGB16), else null: a file opened in one form and saved in the
@@ -46,6 +47,6 @@ const StiPreservedHeader* kept_header_of_form(const KeptFacts& facts, uint32_t f
 void header_size_to_save(const KeptFacts& facts, size_t pageCount, uint16_t firstWidth, uint16_t firstHeight,
                          uint16_t* width, uint16_t* height);
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace gimp_sti {
+namespace sti_sprite {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -144,4 +144,4 @@ TEST(AppDataBlock, APictureSavesTheWholeBlockAndNamesEveryLayerWithARecord) {
 }
 
 }  // namespace
-}  // namespace gimp_sti
+}  // namespace sti_sprite

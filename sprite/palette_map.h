@@ -13,15 +13,15 @@
 // alpha (one flattened, or made a background) is opaque everywhere, so its
 // pixels of entry 0 follow the rule above, as any opaque pixel of entry 0
 // does: no colour stands for transparency.
-#ifndef GIMP_STI_PALETTE_MAP_H
-#define GIMP_STI_PALETTE_MAP_H
+#ifndef STI_SPRITE_PALETTE_MAP_H
+#define STI_SPRITE_PALETTE_MAP_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 
-namespace gimp_sti {
+namespace sti_sprite {
 
 // Pixels with alpha from here up are opaque.
 const uint8_t kOpaqueAlpha = 128;
@@ -49,6 +49,6 @@ size_t map_pixels(const PaletteMap& map, const uint8_t* pixels, bool hasAlpha, s
 std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const std::string& layer, size_t x,
                                      size_t y, bool layerHasAlpha);
 
-}  // namespace gimp_sti
+}  // namespace sti_sprite
 
 #endif
