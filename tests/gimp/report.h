@@ -5,6 +5,7 @@
 #define STI_TESTS_GIMP_REPORT_H
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "corpus_files.h"
+#include "gimp_cases.h"
 #include "scenarios.h"
 #include "sti/sti.h"
 
@@ -88,6 +90,29 @@ private:
     std::string text_;
     std::map<std::string, std::vector<Fields>> lines_;
 };
+
+// The session's list of cases, read once per test process (empty, with a
+// line on stderr, when it cannot be read).
+inline const std::vector<gimp_cases::Case>& session_cases() {
+    static const std::vector<gimp_cases::Case> cases = [] {
+        const std::string work = STI_GIMP_WORK;
+        std::vector<gimp_cases::Case> list;
+        std::string error;
+        if (!gimp_cases::load_cases(STI_GIMP_CASES, {work + "/fixtures", work + "/saved", work, STI_CORPUS_DIR},
+                                    &list, &error))
+            fprintf(stderr, "%s\n", error.c_str());
+        return list;
+    }();
+    return cases;
+}
+
+// The first step of `kind` in the case `name`; one without arguments when
+// there is none, so that the checks that use it fail.
+inline gimp_cases::Step case_step(const std::string& name, const std::string& kind) {
+    const gimp_cases::Case* c = gimp_cases::find_case(session_cases(), name);
+    const gimp_cases::Step* step = c != nullptr ? c->step(kind) : nullptr;
+    return step != nullptr ? *step : gimp_cases::Step{kind, {}};
+}
 
 // A parsed file; released on scope exit.
 struct Parsed {
