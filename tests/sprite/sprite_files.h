@@ -8,6 +8,8 @@
 #include <stdio.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,24 @@ using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
 // The bytes of the fixture `name` (scenarios.h); empty when the fixtures
-// cannot be written.
+// cannot be written. Each test process writes them into a folder of its
+// own (tests run in parallel), reads them all and removes the folder.
 inline Bytes fixture(const std::string& name) {
-    static const std::string dir = [] {
-        const std::string d = std::string(STI_TEST_WORK_DIR) + "/sprite_fixtures";
-        std::filesystem::create_directories(d);
+    static const std::map<std::string, Bytes> files = [] {
+        namespace fs = std::filesystem;
+        const fs::path dir = fs::path(STI_TEST_WORK_DIR) / ("sprite_fixtures_" + std::to_string(std::random_device()()));
+        fs::create_directories(dir);
         std::string error;
-        if (!gimp_session::write_fixtures(d, &error)) fprintf(stderr, "%s\n", error.c_str());
-        return d;
+        if (!gimp_session::write_fixtures(dir.string(), &error)) fprintf(stderr, "%s\n", error.c_str());
+        std::map<std::string, Bytes> read;
+        for (const auto& entry : fs::directory_iterator(dir))
+            sti_test::read_file(entry.path().string(), &read[entry.path().filename().string()]);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        return read;
     }();
-    Bytes bytes;
-    sti_test::read_file(dir + "/" + name, &bytes);
-    return bytes;
+    const auto it = files.find(name);
+    return it != files.end() ? it->second : Bytes();
 }
 
 // The document of `bytes`; an empty one, with *error set, when refused.

@@ -224,7 +224,9 @@ TEST(SpriteSave, EachEditGivesTheFileItSays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes original = fixture(c.file);
-        SpriteDocument document = open_bytes(original);
+        std::string error;
+        SpriteDocument document = open_bytes(original, &error);
+        ASSERT_EQ(error, "");
         c.edit(document);
         EXPECT_EQ(check_sprite_save(document), "");
         const Saved saved = save_document(document);
@@ -327,7 +329,9 @@ TEST(SpriteSave, ARefusalNamesWhatCannotBeWrittenAndGivesNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SpriteDocument document = open_bytes(fixture(c.file));
+        std::string error;
+        SpriteDocument document = open_bytes(fixture(c.file), &error);
+        ASSERT_EQ(error, "");
         c.edit(document);
         const Saved saved = save_document(document);
         EXPECT_FALSE(saved.ok);
@@ -394,7 +398,9 @@ TEST(SpriteSave, TheApplicationDataFollowsTheLayersAndTheWarningsNameWhatItLeave
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SpriteDocument document = open_bytes(fixture(c.file));
+        std::string error;
+        SpriteDocument document = open_bytes(fixture(c.file), &error);
+        ASSERT_EQ(error, "");
         c.edit(document);
         const Saved saved = save_document(document);
         ASSERT_TRUE(saved.ok) << saved.error;
