@@ -23,31 +23,6 @@ void expect_same_sprite(const Parsed& original, const Parsed& saved) {
     EXPECT_EQ(saved.bytes[16] & 0xC3, original.bytes[16] & 0xC3) << "flag bits";
 }
 
-// Whether the file is laid out as the writer lays it out: every stream the
-// encoder's output for its page, back to back in table order, and nothing
-// after the application data.
-bool is_canonical(const Parsed& file) {
-    if (!file.etrle()) return false;
-    uint64_t offset = 0;
-    for (uint32_t i = 0; i < file.pages(); ++i) {
-        const StiSubImage& e = file.image.subImages[i];
-        const Bytes indices = file.indices(i);
-        uint8_t* stream = nullptr;
-        uint32_t length = 0;
-        if (!sti_encode_page(indices.empty() ? nullptr : indices.data(), e.width, e.height, &stream, &length,
-                             nullptr, 0))
-            return false;
-        const bool same = e.dataOffset == offset && e.dataLength == length &&
-                          std::equal(stream, stream + length, file.image.pixelData + e.dataOffset);
-        free(stream);
-        if (!same) return false;
-        offset += length;
-    }
-    const uint64_t end = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16ull * file.pages() + file.image.pixelDataSize +
-                         file.image.appDataSize;
-    return offset == file.image.pixelDataSize && end == file.bytes.size();
-}
-
 void expect_saved_unchanged(const std::string& name, const std::string& original, const std::string& saved) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Report::get().one(name, "save"), (Fields{"ok"}));

@@ -1,6 +1,6 @@
 // Files for the sprite layer's tests: the GIMP session's fixtures (the same
-// files the GIMP plug-in is tested on, written once per test process into
-// the work folder), and the codec's reading of a file to check results by.
+// files the GIMP plug-in is tested on), a file of many large layers, and
+// the codec's reading of a file to check results by.
 #ifndef STI_TESTS_SPRITE_FILES_H
 #define STI_TESTS_SPRITE_FILES_H
 
@@ -15,9 +15,11 @@
 
 #include "corpus_files.h"
 #include "fixtures.h"
+#include "parsed_sti.h"
 #include "sprite_open.h"
 #include "sprite_save.h"
 #include "sti/sti.h"
+#include "sti_builder.h"
 
 namespace sprite_test {
 
@@ -69,32 +71,23 @@ inline Saved save_document(const sti_sprite::SpriteDocument& document) {
     return saved;
 }
 
-// A parsed file; released on scope exit.
-struct Parsed {
-    StiImage image{};
-    bool ok = false;
+using Parsed = sti_test::ParsedSti;
+using sti_test::is_canonical;
 
-    explicit Parsed(const Bytes& bytes) { ok = sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0) != 0; }
-    ~Parsed() { sti_free(&image); }
-    Parsed(const Parsed&) = delete;
-    Parsed& operator=(const Parsed&) = delete;
-
-    bool etrle() const { return (image.flags & (STI_RGB | STI_ETRLE)) == STI_ETRLE; }
-    uint32_t pages() const { return etrle() ? image.subImageCount : 1; }
-    uint16_t width(uint32_t i) const { return etrle() ? image.subImages[i].width : image.width; }
-    uint16_t height(uint32_t i) const { return etrle() ? image.subImages[i].height : image.height; }
-    int32_t x(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved1 : 0; }
-    int32_t y(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved2 : 0; }
-
-    // Page i's indices (empty for an empty page, or when it does not decode).
-    Bytes indices(uint32_t i) const {
-        Bytes out((size_t)width(i) * height(i)), mask(out.size());
-        if (out.empty()) return out;
-        const int decoded = etrle() ? sti_decode_sub(&image, i, out.data(), mask.data(), nullptr, 0)
-                                    : sti_decode_indexed(&image, out.data(), mask.data(), nullptr, 0);
-        return decoded ? out : Bytes();
-    }
-};
+// A file of `entries` table entries that share one 16384 x 16384 stream,
+// each of which becomes a layer.
+inline Bytes shared_stream_file(uint32_t entries) {
+    const uint16_t side = 16384;
+    Bytes row;
+    for (int left = side; left > 0; left -= 127) row.push_back((uint8_t)(0x80 | (left < 127 ? left : 127)));
+    row.push_back(0x00);
+    Bytes stream;
+    for (int y = 0; y < side; ++y) stream.insert(stream.end(), row.begin(), row.end());
+    sti_test::StiBuilder b;
+    b.addSub(side, side, stream);
+    for (uint32_t i = 1; i < entries; ++i) b.addEntry(0, (uint32_t)stream.size(), side, side);
+    return b.build();
+}
 
 }  // namespace sprite_test
 

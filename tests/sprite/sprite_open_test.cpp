@@ -161,20 +161,6 @@ TEST(SpriteOpen, PixelsAreTheDecodedIndicesWithAlphaOrTheDecodedColours) {
     EXPECT_TRUE(rgbDocument.colormap.empty());
 }
 
-// Entries that share one 16384 x 16384 stream each become a layer.
-Bytes shared_stream_file(uint32_t entries) {
-    const uint16_t side = 16384;
-    Bytes row;
-    for (int left = side; left > 0; left -= 127) row.push_back((uint8_t)(0x80 | (left < 127 ? left : 127)));
-    row.push_back(0x00);
-    Bytes stream;
-    for (int y = 0; y < side; ++y) stream.insert(stream.end(), row.begin(), row.end());
-    sti_test::StiBuilder b;
-    b.addSub(side, side, stream);
-    for (uint32_t i = 1; i < entries; ++i) b.addEntry(0, (uint32_t)stream.size(), side, side);
-    return b.build();
-}
-
 TEST(SpriteOpen, ARefusalSaysWhatIsWrongAndLeavesNoDocument) {
     sti_test::StiBuilder oversized;
     oversized.addPage(2, 1, {3, 0});

@@ -18,32 +18,6 @@ namespace {
 using namespace sti_sprite;
 using gimp_session::kSharedEntry;
 
-// Whether the file is laid out as the writer lays it out: every stream the
-// encoder's output for its page, back to back in table order, and nothing
-// after the application data.
-bool is_canonical(const Bytes& bytes) {
-    Parsed file(bytes);
-    if (!file.ok || !file.etrle()) return false;
-    uint64_t offset = 0;
-    for (uint32_t i = 0; i < file.pages(); ++i) {
-        const StiSubImage& e = file.image.subImages[i];
-        const Bytes indices = file.indices(i);
-        uint8_t* stream = nullptr;
-        uint32_t length = 0;
-        if (!sti_encode_page(indices.empty() ? nullptr : indices.data(), e.width, e.height, &stream, &length,
-                             nullptr, 0))
-            return false;
-        const bool same = e.dataOffset == offset && e.dataLength == length &&
-                          std::equal(stream, stream + length, file.image.pixelData + e.dataOffset);
-        free(stream);
-        if (!same) return false;
-        offset += length;
-    }
-    const uint64_t end = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16ull * file.pages() + file.image.pixelDataSize +
-                         file.image.appDataSize;
-    return offset == file.image.pixelDataSize && end == bytes.size();
-}
-
 // The same pages, palette and application data.
 void expect_same_sprite(const Bytes& original, const Bytes& saved) {
     Parsed before(original), after(saved);
@@ -68,7 +42,7 @@ void expect_saved_unchanged(const std::string& name, const Bytes& original) {
     const Saved saved = save_document(open_bytes(original, &error));
     ASSERT_TRUE(saved.ok) << error << saved.error;
     EXPECT_TRUE(saved.warnings.empty());
-    if (is_canonical(original) || (original.size() > 16 && (original[16] & STI_RGB)))
+    if (is_canonical(Parsed(original)) || (original.size() > 16 && (original[16] & STI_RGB)))
         EXPECT_TRUE(saved.file == original) << "not byte for byte";
     else if (!(original[16] & STI_RGB))
         expect_same_sprite(original, saved.file);
@@ -103,6 +77,15 @@ SpriteLayer& layer_named(SpriteDocument& document, const std::string& name) {
 void remove_fact(std::vector<SpriteFact>* facts, const std::string& name) {
     facts->erase(std::remove_if(facts->begin(), facts->end(), [&](const SpriteFact& f) { return f.name == name; }),
                  facts->end());
+}
+
+// The document of `file` after `edit`; false when the file does not open.
+bool open_edited(const Bytes& file, const std::function<void(SpriteDocument&)>& edit, SpriteDocument* document) {
+    std::string error;
+    *document = open_bytes(file, &error);
+    if (!error.empty()) return false;
+    edit(*document);
+    return true;
 }
 
 // Page `page`'s table fields moved by dx, dy in `file`.
@@ -224,10 +207,8 @@ TEST(SpriteSave, EachEditGivesTheFileItSays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes original = fixture(c.file);
-        std::string error;
-        SpriteDocument document = open_bytes(original, &error);
-        ASSERT_EQ(error, "");
-        c.edit(document);
+        SpriteDocument document;
+        ASSERT_TRUE(open_edited(original, c.edit, &document));
         EXPECT_EQ(check_sprite_save(document), "");
         const Saved saved = save_document(document);
         ASSERT_TRUE(saved.ok) << saved.error;
@@ -329,10 +310,8 @@ TEST(SpriteSave, ARefusalNamesWhatCannotBeWrittenAndGivesNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        SpriteDocument document = open_bytes(fixture(c.file), &error);
-        ASSERT_EQ(error, "");
-        c.edit(document);
+        SpriteDocument document;
+        ASSERT_TRUE(open_edited(fixture(c.file), c.edit, &document));
         const Saved saved = save_document(document);
         EXPECT_FALSE(saved.ok);
         EXPECT_EQ(saved.error, c.message);
@@ -398,10 +377,8 @@ TEST(SpriteSave, TheApplicationDataFollowsTheLayersAndTheWarningsNameWhatItLeave
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        SpriteDocument document = open_bytes(fixture(c.file), &error);
-        ASSERT_EQ(error, "");
-        c.edit(document);
+        SpriteDocument document;
+        ASSERT_TRUE(open_edited(fixture(c.file), c.edit, &document));
         const Saved saved = save_document(document);
         ASSERT_TRUE(saved.ok) << saved.error;
         Bytes block;
