@@ -1,6 +1,7 @@
-// The save procedure's work: an image opened from a 16-bit file is written
-// in that form (save_rgb16.h), any other indexed image as a sprite
-// (save_indexed.h). Refusals come with a message naming what to change.
+// The save procedure's work: the GIMP image moved into a sprite document
+// (image_document.h) and written by the sprite layer (sprite/sprite_save.h),
+// which decides everything: the form, the refusals and their messages, the
+// warnings GIMP's messages show.
 #ifndef GIMP_STI_SAVE_H
 #define GIMP_STI_SAVE_H
 
@@ -10,12 +11,10 @@
 
 namespace gimp_sti {
 
-// Whether the image was opened from a 16-bit file (its parasite says so).
+// Whether the image is saved as a 16-bit picture (it was opened from a
+// 16-bit file), so that GIMP's export step flattens it instead of making
+// it indexed.
 bool is_rgb565_image(gint32 image);
-
-// Why the image cannot be saved as it is (an image not from a 16-bit file
-// that is not indexed); empty when it can.
-std::string check_image_mode(gint32 image);
 
 // Writes the image to `path`; on failure the file there is left as it was.
 bool save_image(gint32 image, const char* path, std::string* error);
