@@ -6,9 +6,11 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "capi/sti_capi.h"
+#include "sprite/sprite_document.h"
 #include "sti/sti.h"
 
 // A block of bytes from the C allocator (a written file or an encoded
@@ -44,6 +46,18 @@ struct StiCapiWriter {
     std::vector<uint8_t> appData;
     bool keepsHeader;                   // whether `kept` holds an opened file's set
     StiPreservedHeader kept;
+};
+
+// A sprite document and what its open had to say (nothing for a new one).
+struct StiCapiDocument {
+    sti_sprite::SpriteDocument document;
+    std::vector<std::string> warnings;
+};
+
+// What a document's save gave.
+struct StiCapiSaved {
+    std::vector<uint8_t> file;
+    std::vector<std::string> warnings;
 };
 
 namespace capi {

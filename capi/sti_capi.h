@@ -1,5 +1,5 @@
-/* sti_capi.h - the C interface to the STI codec and the palette library,
- * for front ends written in other languages (Python through ctypes, the
+/* sti_capi.h - the C interface to the STI codec, the palette library and
+ * the sprite layer, for front ends written in other languages (Python through ctypes, the
  * browser through WebAssembly). Built as a shared library: libsti_capi.so
  * natively, sti_capi.dll for Windows.
  *
@@ -25,7 +25,8 @@
  *   calls (sti_capi_bytes_free, sti_capi_file_free, ...), never by the
  *   caller's allocator: a Windows DLL's C runtime and the caller's must not
  *   free each other's memory. Pointers a handle hands out (a page's
- *   stream, the palette) stay valid until that handle is released.
+ *   stream, the palette, a layer's name) stay valid until that handle is
+ *   released or changed (a document's setters).
  * - No global state: every object belongs to a handle the caller
  *   releases, and calls on different handles may run on different threads
  *   at once (one handle is used by one thread at a time).
@@ -262,6 +263,228 @@ typedef struct StiCapiMapCounts {
 STI_CAPI_API int32_t sti_capi_palette_map(const uint8_t* rgba, uint64_t pixelCount, const uint8_t* palette,
                                           uint64_t paletteSize, const uint8_t* oldIndices, uint8_t* indices,
                                           uint64_t capacity, StiCapiMapCounts* counts, StiCapiError** error);
+
+/* ---- Sprite documents ------------------------------------------------------ */
+
+/* A file as an image editor holds it, with every rule the GIMP plug-ins
+ * apply to open and save it (the sprite layer's; this is a thin mapping of
+ * it). A document holds:
+ * - A mode (STI_CAPI_MODE_...) and a canvas size. An opened sprite's canvas
+ *   holds every page at its offsets and the offsets' origin, which two
+ *   guides mark (one horizontal, one vertical). A save takes the origin on
+ *   each axis from the only guide of that orientation, else from the fact
+ *   sti-origin, else the canvas's top left corner.
+ * - The layers in stack order, bottom first: page 0 of an opened sprite is
+ *   layer 0. Each has a UTF-8 name, its top-left corner on the canvas, its
+ *   size, its pixels (STI_CAPI_PIXELS_...) and its facts. An opened indexed
+ *   page is a layer "Page N (replace)" of index and alpha pairs (index 0 at
+ *   alpha 0, every other index at 255); an empty page a 1 x 1 transparent
+ *   layer "Page N (empty)" whose fact sti-empty-page keeps its size; a
+ *   16-bit file one RGB layer "Picture".
+ * - The colour map of an indexed document: 3 bytes an entry; the file's 256
+ *   at open. A save writes up to 255 entries from entry 1 on, behind a
+ *   black entry 0 for transparency, and 256 entries as they are.
+ * - Facts: named byte blocks for what an editor has no field for, the
+ *   image's and each layer's (a GIMP front end keeps each as a persistent
+ *   parasite of its name): sti-form ("indexed" or "rgb565"), sti-origin
+ *   ("X Y"), sti-header-size ("W H"), sti-header (the 64 header bytes),
+ *   sti-header-follows, sti-app-data, sti-app-pages, sti-app-records, and
+ *   per layer sti-app-record and sti-empty-page. A fact of another name is
+ *   carried and ignored.
+ * - For the 16-bit form, the picture a save writes: the canvas as one RGB
+ *   picture, composed by the editor.
+ * Transparency comes only from alpha: below 128 is transparent, a layer
+ * without alpha is opaque. An opaque pixel of entry 0 (kept for
+ * transparency) in a 256-entry colour map takes the lowest other entry of
+ * entry 0's colour; when there is none the save is refused, naming the
+ * layer, the pixel and its colour. */
+
+typedef struct StiCapiDocument StiCapiDocument;
+
+#define STI_CAPI_MODE_INDEXED 0u
+#define STI_CAPI_MODE_RGB 1u
+#define STI_CAPI_MODE_GRAY 2u
+
+/* A layer's pixels, rows top to bottom, no padding. */
+#define STI_CAPI_PIXELS_NONE 0u          /* none: the layer counts for its name and facts */
+#define STI_CAPI_PIXELS_INDEXED 1u       /* 1 byte a pixel, a colour-map index, opaque */
+#define STI_CAPI_PIXELS_INDEXED_ALPHA 2u /* 2 bytes a pixel: index, then alpha */
+#define STI_CAPI_PIXELS_RGB 3u           /* 3 bytes a pixel: red, green, blue, opaque */
+
+#define STI_CAPI_GUIDE_HORIZONTAL 0u /* a line across: its position is a row */
+#define STI_CAPI_GUIDE_VERTICAL 1u   /* a line down: its position is a column */
+
+/* The owner of the image's own facts, where a call takes a layer index. */
+#define STI_CAPI_IMAGE (-1)
+
+typedef struct StiCapiDocumentInfo {
+    uint32_t mode;         /* STI_CAPI_MODE_... */
+    uint32_t width;        /* the canvas */
+    uint32_t height;
+    uint32_t layerCount;
+    uint32_t guideCount;
+    uint32_t colourCount;  /* the colour map's entries */
+    uint32_t factCount;    /* the image's */
+    uint32_t warningCount; /* what the open had to say */
+    uint64_t pictureSize;  /* bytes of the 16-bit form's picture */
+} StiCapiDocumentInfo;
+
+typedef struct StiCapiLayerInfo {
+    int32_t x;          /* the top-left corner on the canvas */
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    uint32_t form;      /* STI_CAPI_PIXELS_... */
+    uint32_t isGroup;   /* 1 for a layer group, which a save refuses */
+    uint32_t factCount; /* the layer's (ignored when a layer is given) */
+} StiCapiLayerInfo;
+
+typedef struct StiCapiGuide {
+    uint32_t orientation; /* STI_CAPI_GUIDE_... */
+    int32_t position;     /* from the canvas's top or left edge */
+} StiCapiGuide;
+
+/* Opens the `size` bytes of a whole file; `fileName` (UTF-8, may be null)
+ * is how messages name it. Refuses a damaged file with the codec's message
+ * ("Page 1: STI ETRLE row is wider than its sub-image."), a page or a
+ * whole sprite larger than a front end is asked to hold, "Out of memory.". */
+STI_CAPI_API int32_t sti_capi_document_open(const uint8_t* data, uint64_t size, const char* fileName,
+                                            StiCapiDocument** document, StiCapiError** error);
+
+/* The preview of an open dialog: the first page with a size alone at 0, 0
+ * on a canvas of its size (a 1 x 1 transparent "Page 0 (empty)" when there
+ * is none), or a 16-bit file's picture; *fullWidth and *fullHeight get the
+ * canvas size sti_capi_document_open gives. */
+STI_CAPI_API int32_t sti_capi_document_open_thumbnail(const uint8_t* data, uint64_t size,
+                                                      StiCapiDocument** thumbnail, uint32_t* fullWidth,
+                                                      uint32_t* fullHeight, StiCapiError** error);
+
+/* An empty indexed document of canvas 0 x 0, to be built up and saved. */
+STI_CAPI_API int32_t sti_capi_document_new(StiCapiDocument** document, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_document_free(StiCapiDocument* document);
+
+STI_CAPI_API int32_t sti_capi_document_info(const StiCapiDocument* document, StiCapiDocumentInfo* info,
+                                            StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_set_canvas(StiCapiDocument* document, uint32_t mode, uint32_t width,
+                                                  uint32_t height, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_guide(const StiCapiDocument* document, uint32_t index, StiCapiGuide* guide,
+                                             StiCapiError** error);
+
+/* Replaces every guide with `count` given (`guides` may be null for 0). */
+STI_CAPI_API int32_t sti_capi_document_set_guides(StiCapiDocument* document, const StiCapiGuide* guides,
+                                                  uint32_t count, StiCapiError** error);
+
+/* The colour map, 3 bytes an entry (*colours never null, *size may be 0). */
+STI_CAPI_API int32_t sti_capi_document_colormap(const StiCapiDocument* document, const uint8_t** colours,
+                                                uint64_t* size, StiCapiError** error);
+
+/* `size` is a multiple of 3 (may be 0, with null `colours`). */
+STI_CAPI_API int32_t sti_capi_document_set_colormap(StiCapiDocument* document, const uint8_t* colours,
+                                                    uint64_t size, StiCapiError** error);
+
+/* The 16-bit form's picture, width x height x (red, green, blue). */
+STI_CAPI_API int32_t sti_capi_document_picture(const StiCapiDocument* document, const uint8_t** rgb,
+                                               uint64_t* size, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_set_picture(StiCapiDocument* document, const uint8_t* rgb, uint64_t size,
+                                                   StiCapiError** error);
+
+/* Line `index` of what the open had to say (UTF-8). */
+STI_CAPI_API int32_t sti_capi_document_warning(const StiCapiDocument* document, uint32_t index,
+                                               const char** text, StiCapiError** error);
+
+/* ---- The layers, bottom first ---- */
+
+STI_CAPI_API int32_t sti_capi_document_layer(const StiCapiDocument* document, uint32_t index,
+                                             StiCapiLayerInfo* info, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_layer_name(const StiCapiDocument* document, uint32_t index,
+                                                  const char** name, StiCapiError** error);
+
+/* width x height pixels of the layer's form (*pixels never null). */
+STI_CAPI_API int32_t sti_capi_document_layer_pixels(const StiCapiDocument* document, uint32_t index,
+                                                    const uint8_t** pixels, uint64_t* size, StiCapiError** error);
+
+/* Inserts a layer at `position` (0 the bottom, the layer count the top)
+ * with no facts: `info` gives its place, size, form and whether it is a
+ * group; `pixels` holds `size` = width x height x the form's bytes. */
+STI_CAPI_API int32_t sti_capi_document_insert_layer(StiCapiDocument* document, uint32_t position,
+                                                    const StiCapiLayerInfo* info, const char* name,
+                                                    const uint8_t* pixels, uint64_t size, StiCapiError** error);
+
+/* Replaces everything of layer `index` but its facts, as insert gives it. */
+STI_CAPI_API int32_t sti_capi_document_set_layer(StiCapiDocument* document, uint32_t index,
+                                                 const StiCapiLayerInfo* info, const char* name,
+                                                 const uint8_t* pixels, uint64_t size, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_remove_layer(StiCapiDocument* document, uint32_t index,
+                                                    StiCapiError** error);
+
+/* Moves layer `from`, with its facts, so that it becomes layer `to`. */
+STI_CAPI_API int32_t sti_capi_document_move_layer(StiCapiDocument* document, uint32_t from, uint32_t to,
+                                                  StiCapiError** error);
+
+/* ---- Facts of the image (layer STI_CAPI_IMAGE) or of a layer ---- */
+
+STI_CAPI_API int32_t sti_capi_document_fact(const StiCapiDocument* document, int32_t layer, uint32_t index,
+                                            const char** name, const uint8_t** bytes, uint64_t* size,
+                                            StiCapiError** error);
+
+/* *found is 1 with the fact's bytes, or 0 when there is no fact `name`. */
+STI_CAPI_API int32_t sti_capi_document_find_fact(const StiCapiDocument* document, int32_t layer, const char* name,
+                                                 const uint8_t** bytes, uint64_t* size, int32_t* found,
+                                                 StiCapiError** error);
+
+/* Replaces the fact `name`, or adds it after the others. */
+STI_CAPI_API int32_t sti_capi_document_set_fact(StiCapiDocument* document, int32_t layer, const char* name,
+                                                const uint8_t* bytes, uint64_t size, StiCapiError** error);
+
+/* Removes the fact `name` when there is one. */
+STI_CAPI_API int32_t sti_capi_document_remove_fact(StiCapiDocument* document, int32_t layer, const char* name,
+                                                   StiCapiError** error);
+
+/* ---- Saving ---- */
+
+/* *answer is 1 when the document is saved as a 16-bit picture (its fact
+ * sti-form is "rgb565"), whatever its mode, so that a front end composes
+ * the picture; 0 when it is saved as a sprite of its layers. */
+STI_CAPI_API int32_t sti_capi_document_saves_as_16bit(const StiCapiDocument* document, int32_t* answer,
+                                                      StiCapiError** error);
+
+/* Succeeds when nothing about the document stops a save, judged without its
+ * pixels (mode, colour map, the layers' number, kinds, sizes and offsets, the
+ * 16-bit canvas, the kept application data); fails with the reason. */
+STI_CAPI_API int32_t sti_capi_document_check_save(const StiCapiDocument* document, StiCapiError** error);
+
+/* A saved file: its bytes and the lines to show the user once it is written
+ * (one for each thing the save left out or filled in). */
+typedef struct StiCapiSaved StiCapiSaved;
+
+/* The file's bytes: a sprite of every layer at its offsets from the origin,
+ * or the 16-bit picture, with what the facts kept. Refuses what
+ * sti_capi_document_check_save refuses, a pixel that cannot be written,
+ * what the codec refuses, "Out of memory.". */
+STI_CAPI_API int32_t sti_capi_document_save(const StiCapiDocument* document, StiCapiSaved** saved,
+                                            StiCapiError** error);
+
+STI_CAPI_API void sti_capi_saved_free(StiCapiSaved* saved);
+
+STI_CAPI_API int32_t sti_capi_saved_file(const StiCapiSaved* saved, const uint8_t** data, uint64_t* size,
+                                         StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_saved_warning_count(const StiCapiSaved* saved, uint32_t* count, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t index, const char** text,
+                                            StiCapiError** error);
+
+/* What a front end tells the user when its editor refuses to keep the fact
+ * `name` (of layer `layer` for a layer's fact) of an opened document: the
+ * part of the file the fact holds. The text is UTF-8, without a NUL. */
+STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t layer, StiCapiBytes** text,
+                                                    StiCapiError** error);
 
 #ifdef __cplusplus
 }
