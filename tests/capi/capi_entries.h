@@ -15,7 +15,14 @@
     X(file_open) X(file_free) X(file_info) X(file_header) X(file_palette) X(file_app_data) X(file_page)          \
     X(file_page_stream) X(file_decode_page) X(file_decode_picture) X(file_decode_rgb) X(encode_page)            \
     X(writer_new) X(writer_free) X(writer_add_page) X(writer_add_stream) X(writer_set_app_data)                 \
-    X(writer_keep_header) X(writer_write) X(write_rgb16) X(palette_make) X(palette_map)
+    X(writer_keep_header) X(writer_write) X(write_rgb16) X(palette_make) X(palette_map) X(document_open)         \
+    X(document_open_thumbnail) X(document_new) X(document_free) X(document_info) X(document_set_canvas)         \
+    X(document_guide) X(document_set_guides) X(document_colormap) X(document_set_colormap) X(document_picture)  \
+    X(document_set_picture) X(document_warning) X(document_layer) X(document_layer_name)                        \
+    X(document_layer_pixels) X(document_insert_layer) X(document_set_layer) X(document_remove_layer)            \
+    X(document_move_layer) X(document_fact) X(document_find_fact) X(document_set_fact) X(document_remove_fact)  \
+    X(document_saves_as_16bit) X(document_check_save) X(document_save) X(saved_free) X(saved_file)              \
+    X(saved_warning_count) X(saved_warning) X(fact_not_kept_message)
 
 struct CapiEntries {
 #define STI_CAPI_ENTRY_MEMBER(name) decltype(&::sti_capi_##name) name = nullptr;

@@ -45,8 +45,16 @@ struct FreeFile {
 struct FreeWriter {
     void operator()(StiCapiWriter* writer) const { Capi().writer_free(writer); }
 };
+struct FreeDocument {
+    void operator()(StiCapiDocument* document) const { Capi().document_free(document); }
+};
+struct FreeSaved {
+    void operator()(StiCapiSaved* saved) const { Capi().saved_free(saved); }
+};
 using File = std::unique_ptr<StiCapiFile, FreeFile>;
 using Writer = std::unique_ptr<StiCapiWriter, FreeWriter>;
+using Document = std::unique_ptr<StiCapiDocument, FreeDocument>;
+using Saved = std::unique_ptr<StiCapiSaved, FreeSaved>;
 
 // The block's bytes, the block released.
 inline Bytes TakeBytes(StiCapiBytes* block) {
@@ -64,6 +72,14 @@ inline File OpenFile(const Bytes& bytes, std::string* message) {
 }
 
 inline Bytes Block(const uint8_t* data, uint64_t size) { return Bytes(data, data + size); }
+
+// The document opened from `bytes` under `name`; *message gets what the
+// open answered.
+inline Document OpenDocument(const Bytes& bytes, const char* name, std::string* message) {
+    StiCapiDocument* document = nullptr;
+    *message = SAID(Capi().document_open(bytes.data(), bytes.size(), name, &document, e));
+    return Document(document);
+}
 
 }  // namespace capi_test
 
