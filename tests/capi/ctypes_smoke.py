@@ -4,8 +4,9 @@ use it: loaded with ctypes, every entry declared before its first call, the
 version checked at load, every failure one exception with the library's
 message, everything the library hands out freed by its own free calls.
 Writes a sprite under a game's upper-case name, reads it back from disk and
-checks what the library says of it; then opens every file of the corpus
-folder (when there is one) and decodes each page.
+checks what the library says of it, opens it as a sprite document, edits a
+layer and saves it; then opens every file of the corpus folder (when there
+is one), decodes each page and saves each document unchanged.
 Usage: ctypes_smoke.py LIBRARY WORK_DIR [CORPUS_DIR]"""
 import ctypes
 import os
@@ -26,6 +27,17 @@ class FileInfo(ctypes.Structure):
 class PageInfo(ctypes.Structure):
     _fields_ = [("width", c_uint16), ("height", c_uint16), ("preserved1", c_uint16), ("preserved2", c_uint16),
                 ("x", c_int32), ("y", c_int32), ("dataOffset", c_uint32), ("dataLength", c_uint32)]
+
+
+class LayerInfo(ctypes.Structure):
+    _fields_ = [("x", c_int32), ("y", c_int32), ("width", c_uint32), ("height", c_uint32), ("form", c_uint32),
+                ("isGroup", c_uint32), ("factCount", c_uint32)]
+
+
+class DocumentInfo(ctypes.Structure):
+    _fields_ = [("mode", c_uint32), ("width", c_uint32), ("height", c_uint32), ("layerCount", c_uint32),
+                ("guideCount", c_uint32), ("colourCount", c_uint32), ("factCount", c_uint32),
+                ("warningCount", c_uint32), ("pictureSize", c_uint64)]
 
 
 class StiError(Exception):
@@ -56,6 +68,19 @@ ENTRIES = {
     "palette_make": (c_int32, [c_char_p, c_uint64, c_char_p, c_uint64, POINTER(c_uint32), ERR]),
     "palette_map": (c_int32, [c_char_p, c_uint64, c_char_p, c_uint64, c_char_p, c_char_p, c_uint64, c_void_p,
                               ERR]),
+    "document_open": (c_int32, [c_char_p, c_uint64, c_char_p, POINTER(c_void_p), ERR]),
+    "document_free": (None, [c_void_p]),
+    "document_info": (c_int32, [c_void_p, POINTER(DocumentInfo), ERR]),
+    "document_layer": (c_int32, [c_void_p, c_uint32, POINTER(LayerInfo), ERR]),
+    "document_layer_name": (c_int32, [c_void_p, c_uint32, POINTER(c_char_p), ERR]),
+    "document_layer_pixels": (c_int32, [c_void_p, c_uint32, POINTER(u8p), POINTER(c_uint64), ERR]),
+    "document_set_layer": (c_int32, [c_void_p, c_uint32, POINTER(LayerInfo), c_char_p, c_char_p, c_uint64, ERR]),
+    "document_find_fact": (c_int32, [c_void_p, c_int32, c_char_p, POINTER(u8p), POINTER(c_uint64),
+                                     POINTER(c_int32), ERR]),
+    "document_save": (c_int32, [c_void_p, POINTER(c_void_p), ERR]),
+    "saved_free": (None, [c_void_p]),
+    "saved_file": (c_int32, [c_void_p, POINTER(u8p), POINTER(c_uint64), ERR]),
+    "saved_warning_count": (c_int32, [c_void_p, POINTER(c_uint32), ERR]),
 }
 
 
@@ -150,6 +175,67 @@ def check_sprite(lib, data):
         opened.close()
 
 
+class OpenedDocument:
+    def __init__(self, lib, data, name):
+        self.lib, self.handle = lib, c_void_p()
+        lib.call("document_open", data, len(data), name.encode("utf-8"), byref(self.handle))
+
+    def close(self):
+        self.lib.dll.sti_capi_document_free(self.handle)
+
+    def info(self):
+        info = DocumentInfo()
+        self.lib.call("document_info", self.handle, byref(info))
+        return info
+
+    def layer(self, index):
+        info, name, pixels, size = LayerInfo(), c_char_p(), u8p(), c_uint64()
+        self.lib.call("document_layer", self.handle, index, byref(info))
+        self.lib.call("document_layer_name", self.handle, index, byref(name))
+        self.lib.call("document_layer_pixels", self.handle, index, byref(pixels), byref(size))
+        return info, name.value.decode("utf-8"), ctypes.string_at(pixels, size.value)
+
+    def fact(self, name):
+        data, size, found = u8p(), c_uint64(), c_int32()
+        self.lib.call("document_find_fact", self.handle, -1, name.encode("utf-8"), byref(data), byref(size),
+                      byref(found))
+        return ctypes.string_at(data, size.value) if found.value else None
+
+    def save(self):
+        """The saved file's bytes and its number of warnings."""
+        saved = c_void_p()
+        self.lib.call("document_save", self.handle, byref(saved))
+        try:
+            data, size, warnings = u8p(), c_uint64(), c_uint32()
+            self.lib.call("saved_file", saved, byref(data), byref(size))
+            self.lib.call("saved_warning_count", saved, byref(warnings))
+            return ctypes.string_at(data, size.value), warnings.value
+        finally:
+            self.lib.dll.sti_capi_saved_free(saved)
+
+
+def check_document(lib, data):
+    """The sprite as layers at their offsets, one pixel repainted and saved."""
+    document = OpenedDocument(lib, data, "RADIO.STI")
+    try:
+        info = document.info()
+        # Pages at (-1, 3) and (4, -2): the canvas from x -1 to 7, y -2 to 5.
+        assert (info.layerCount, info.width, info.height) == (2, 8, 7), "canvas"
+        assert document.fact("sti-origin") == b"1 2" and document.fact("no such fact") is None, "facts"
+        layer, name, pixels = document.layer(1)
+        assert (name, layer.x, layer.y, pixels) == ("Page 1 (replace)", 5, 0, bytes([7, 255, 8, 255, 9, 255])), name
+        lib.call("document_set_layer", document.handle, 1, byref(layer), name.encode("utf-8"),
+                 bytes([7, 255, 1, 255, 9, 255]), 6)
+        saved, warnings = document.save()
+    finally:
+        document.close()
+    opened = OpenedFile(lib, saved)
+    try:
+        assert opened.page(1)[1] == bytes([7, 1, 9]) and warnings == 0, "the repainted page"
+    finally:
+        opened.close()
+
+
 def check_palette(lib):
     rgba = bytes([5, 5, 5, 255, 0, 0, 0, 0, 7, 8, 9, 200])
     palette = ctypes.create_string_buffer(768)
@@ -162,16 +248,22 @@ def check_palette(lib):
 
 
 def check_corpus(lib, folder):
-    """Every page of every corpus file decodes or is refused with a message, nothing else."""
+    """Every page of every corpus file decodes, and every document saves unchanged."""
     names = sorted(n for n in os.listdir(folder) if n.lower().endswith(".sti")) if os.path.isdir(folder) else []
     for name in names:
         with open(os.path.join(folder, name), "rb") as f:
-            opened = OpenedFile(lib, f.read())
+            data = f.read()
+        opened = OpenedFile(lib, data)
         try:
             for index in range(opened.info().pageCount):
                 opened.page(index)
         finally:
             opened.close()
+        document = OpenedDocument(lib, data, name)
+        try:
+            document.save()
+        finally:
+            document.close()
     return len(names)
 
 
@@ -186,7 +278,9 @@ def main():
     with open(path, "wb") as f:
         f.write(write_sprite(lib))
     with open(path, "rb") as f:
-        check_sprite(lib, f.read())
+        data = f.read()
+    check_sprite(lib, data)
+    check_document(lib, data)
     expect_error("Not an STI file (missing STCI signature).", OpenedFile, lib, b"PNG\0" + bytes(100))
     check_palette(lib)
     files = check_corpus(lib, corpus)
