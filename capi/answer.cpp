@@ -58,6 +58,13 @@ Outcome NeedArgument(const void* pointer, const char* name) {
     return Format("The %s argument is null.", name);
 }
 
+Outcome NeedArguments(std::initializer_list<Argument> arguments) {
+    for (const Argument& argument : arguments) {
+        if (argument.pointer == nullptr) return NeedArgument(argument.pointer, argument.name);
+    }
+    return Outcome();
+}
+
 }  // namespace capi
 
 extern "C" {

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -33,6 +34,14 @@ std::string Format(const char* format, ...)
 
 // "The NAME argument is null." when `pointer` is null, else empty.
 Outcome NeedArgument(const void* pointer, const char* name);
+
+struct Argument {
+    const void* pointer;
+    const char* name;
+};
+
+// NeedArgument of the first null one, in the order given.
+Outcome NeedArguments(std::initializer_list<Argument> arguments);
 
 // Runs `work` (returning an Outcome) and answers for it.
 template <class Work>

@@ -6,6 +6,8 @@
 
 namespace capi {
 
+const uint8_t kNoBytes[1] = {0};
+
 StiCapiBytes* WrapBytes(uint8_t* data, uint64_t size) {
     // A block of size 0 still points at a byte, so that callers never see
     // null for a block that exists.

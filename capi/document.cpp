@@ -16,11 +16,9 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
 using namespace sti_sprite;
-
-// What a handle hands out for an empty block: a valid pointer to nothing.
-const uint8_t kNoBytes[1] = {0};
 
 Outcome NeedMode(uint32_t mode) {
     if (mode == STI_CAPI_MODE_INDEXED || mode == STI_CAPI_MODE_RGB || mode == STI_CAPI_MODE_GRAY) return Outcome();
@@ -44,8 +42,6 @@ Outcome OpenDocument(StiCapiDocument** out, Open&& open) {
     *out = made.release();
     return Outcome();
 }
-
-const uint8_t* BytesOf(const std::vector<uint8_t>& block) { return block.empty() ? kNoBytes : block.data(); }
 
 }  // namespace
 
@@ -103,8 +99,7 @@ STI_CAPI_API void sti_capi_document_free(StiCapiDocument* document) { delete doc
 STI_CAPI_API int32_t sti_capi_document_info(const StiCapiDocument* document, StiCapiDocumentInfo* info,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(info, "info");
+        Outcome missing = NeedArguments({{document, "document"}, {info, "info"}});
         if (!missing.empty()) return missing;
         const SpriteDocument& d = document->document;
         memset(info, 0, sizeof *info);
@@ -137,8 +132,7 @@ STI_CAPI_API int32_t sti_capi_document_set_canvas(StiCapiDocument* document, uin
 STI_CAPI_API int32_t sti_capi_document_guide(const StiCapiDocument* document, uint32_t index, StiCapiGuide* guide,
                                              StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(guide, "guide");
+        Outcome missing = NeedArguments({{document, "document"}, {guide, "guide"}});
         if (missing.empty()) missing = capi::NeedIndex(index, document->document.guides.size(), "Guide", "guides");
         if (!missing.empty()) return missing;
         const SpriteGuide& from = document->document.guides[index];
@@ -170,11 +164,9 @@ STI_CAPI_API int32_t sti_capi_document_set_guides(StiCapiDocument* document, con
 STI_CAPI_API int32_t sti_capi_document_colormap(const StiCapiDocument* document, const uint8_t** colours,
                                                 uint64_t* size, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(colours, "colours");
-        if (missing.empty()) missing = NeedArgument(size, "size");
+        Outcome missing = NeedArguments({{document, "document"}, {colours, "colours"}, {size, "size"}});
         if (!missing.empty()) return missing;
-        *colours = BytesOf(document->document.colormap);
+        *colours = capi::BytesOf(document->document.colormap);
         *size = document->document.colormap.size();
         return Outcome();
     });
@@ -195,11 +187,9 @@ STI_CAPI_API int32_t sti_capi_document_set_colormap(StiCapiDocument* document, c
 STI_CAPI_API int32_t sti_capi_document_picture(const StiCapiDocument* document, const uint8_t** rgb,
                                                uint64_t* size, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(rgb, "rgb");
-        if (missing.empty()) missing = NeedArgument(size, "size");
+        Outcome missing = NeedArguments({{document, "document"}, {rgb, "rgb"}, {size, "size"}});
         if (!missing.empty()) return missing;
-        *rgb = BytesOf(document->document.picture);
+        *rgb = capi::BytesOf(document->document.picture);
         *size = document->document.picture.size();
         return Outcome();
     });
@@ -220,8 +210,7 @@ STI_CAPI_API int32_t sti_capi_document_set_picture(StiCapiDocument* document, co
 STI_CAPI_API int32_t sti_capi_document_warning(const StiCapiDocument* document, uint32_t index,
                                                const char** text, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(text, "text");
+        Outcome missing = NeedArguments({{document, "document"}, {text, "text"}});
         if (missing.empty()) missing = capi::NeedIndex(index, document->warnings.size(), "Warning", "warnings");
         if (!missing.empty()) return missing;
         *text = document->warnings[index].c_str();

@@ -9,10 +9,9 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
 using namespace sti_sprite;
-
-const uint8_t kNoBytes[1] = {0};
 
 template <class Document, class Facts>
 Facts* FactsIn(Document* document, int32_t layer, Outcome* why) {
@@ -44,10 +43,7 @@ STI_CAPI_API int32_t sti_capi_document_fact(const StiCapiDocument* document, int
                                             const char** name, const uint8_t** bytes, uint64_t* size,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(name, "name");
-        if (missing.empty()) missing = NeedArgument(bytes, "bytes");
-        if (missing.empty()) missing = NeedArgument(size, "size");
+        Outcome missing = NeedArguments({{document, "document"}, {name, "name"}, {bytes, "bytes"}, {size, "size"}});
         if (!missing.empty()) return missing;
         const std::vector<SpriteFact>* facts = capi::FactsOf(document, layer, &missing);
         if (facts == nullptr) return missing;
@@ -57,7 +53,7 @@ STI_CAPI_API int32_t sti_capi_document_fact(const StiCapiDocument* document, int
         }
         const SpriteFact& fact = (*facts)[index];
         *name = fact.name.c_str();
-        *bytes = fact.bytes.empty() ? kNoBytes : fact.bytes.data();
+        *bytes = capi::BytesOf(fact.bytes);
         *size = fact.bytes.size();
         return Outcome();
     });
@@ -67,17 +63,14 @@ STI_CAPI_API int32_t sti_capi_document_find_fact(const StiCapiDocument* document
                                                  const uint8_t** bytes, uint64_t* size, int32_t* found,
                                                  StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(name, "name");
-        if (missing.empty()) missing = NeedArgument(bytes, "bytes");
-        if (missing.empty()) missing = NeedArgument(size, "size");
-        if (missing.empty()) missing = NeedArgument(found, "found");
+        Outcome missing = NeedArguments({{document, "document"}, {name, "name"}, {bytes, "bytes"},
+                                         {size, "size"}, {found, "found"}});
         if (!missing.empty()) return missing;
         const std::vector<SpriteFact>* facts = capi::FactsOf(document, layer, &missing);
         if (facts == nullptr) return missing;
         const SpriteFact* fact = find_fact(*facts, name);
         *found = fact != nullptr ? 1 : 0;
-        *bytes = fact != nullptr && !fact->bytes.empty() ? fact->bytes.data() : kNoBytes;
+        *bytes = fact != nullptr ? capi::BytesOf(fact->bytes) : capi::kNoBytes;
         *size = fact != nullptr ? fact->bytes.size() : 0;
         return Outcome();
     });
@@ -86,8 +79,7 @@ STI_CAPI_API int32_t sti_capi_document_find_fact(const StiCapiDocument* document
 STI_CAPI_API int32_t sti_capi_document_set_fact(StiCapiDocument* document, int32_t layer, const char* name,
                                                 const uint8_t* bytes, uint64_t size, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(name, "name");
+        Outcome missing = NeedArguments({{document, "document"}, {name, "name"}});
         if (missing.empty() && size != 0) missing = NeedArgument(bytes, "bytes");
         if (!missing.empty()) return missing;
         if (size > SIZE_MAX) return "The fact does not fit this process's memory.";
@@ -107,8 +99,7 @@ STI_CAPI_API int32_t sti_capi_document_set_fact(StiCapiDocument* document, int32
 STI_CAPI_API int32_t sti_capi_document_remove_fact(StiCapiDocument* document, int32_t layer, const char* name,
                                                    StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(name, "name");
+        Outcome missing = NeedArguments({{document, "document"}, {name, "name"}});
         if (!missing.empty()) return missing;
         std::vector<SpriteFact>* facts = capi::FactsOf(document, layer, &missing);
         if (facts == nullptr) return missing;

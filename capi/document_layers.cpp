@@ -14,10 +14,9 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
 using namespace sti_sprite;
-
-const uint8_t kNoBytes[1] = {0};
 
 static_assert(STI_CAPI_PIXELS_NONE == kPixelsNone && STI_CAPI_PIXELS_INDEXED == kPixelsIndexed &&
                   STI_CAPI_PIXELS_INDEXED_ALPHA == kPixelsIndexedAlpha && STI_CAPI_PIXELS_RGB == kPixelsRgb,
@@ -26,8 +25,7 @@ static_assert(STI_CAPI_PIXELS_NONE == kPixelsNone && STI_CAPI_PIXELS_INDEXED == 
 // A layer of `info` with `name` and `size` bytes of pixels, or why not.
 Outcome MakeLayer(const StiCapiLayerInfo* info, const char* name, const uint8_t* pixels, uint64_t size,
                   SpriteLayer* layer) {
-    Outcome missing = NeedArgument(info, "info");
-    if (missing.empty()) missing = NeedArgument(name, "name");
+    Outcome missing = NeedArguments({{info, "info"}, {name, "name"}});
     if (!missing.empty()) return missing;
     if (info->form > STI_CAPI_PIXELS_RGB) {
         return Format("Layer \"%s\": %" PRIu32 " is not a pixel form (0 none, 1 indexed, 2 indexed with alpha, 3 RGB).",
@@ -115,7 +113,7 @@ STI_CAPI_API int32_t sti_capi_document_layer_pixels(const StiCapiDocument* docum
         if (missing.empty()) missing = NeedArgument(size, "size");
         if (!missing.empty()) return missing;
         const std::vector<uint8_t>& held = document->document.layers[index].pixels;
-        *pixels = held.empty() ? kNoBytes : held.data();
+        *pixels = capi::BytesOf(held);
         *size = held.size();
         return Outcome();
     });

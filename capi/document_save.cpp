@@ -14,6 +14,7 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
 using namespace sti_sprite;
 
@@ -24,8 +25,7 @@ extern "C" {
 STI_CAPI_API int32_t sti_capi_document_saves_as_16bit(const StiCapiDocument* document, int32_t* answer,
                                                       StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(answer, "answer");
+        Outcome missing = NeedArguments({{document, "document"}, {answer, "answer"}});
         if (!missing.empty()) return missing;
         *answer = saves_as_16bit(document->document.facts) ? 1 : 0;
         return Outcome();
@@ -43,8 +43,7 @@ STI_CAPI_API int32_t sti_capi_document_check_save(const StiCapiDocument* documen
 STI_CAPI_API int32_t sti_capi_document_save(const StiCapiDocument* document, StiCapiSaved** saved,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(document, "document");
-        if (missing.empty()) missing = NeedArgument(saved, "saved");
+        Outcome missing = NeedArguments({{document, "document"}, {saved, "saved"}});
         if (!missing.empty()) return missing;
         *saved = nullptr;
         std::unique_ptr<StiCapiSaved> made(new StiCapiSaved());
@@ -61,9 +60,7 @@ STI_CAPI_API void sti_capi_saved_free(StiCapiSaved* saved) { delete saved; }
 STI_CAPI_API int32_t sti_capi_saved_file(const StiCapiSaved* saved, const uint8_t** data, uint64_t* size,
                                          StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(saved, "saved");
-        if (missing.empty()) missing = NeedArgument(data, "data");
-        if (missing.empty()) missing = NeedArgument(size, "size");
+        Outcome missing = NeedArguments({{saved, "saved"}, {data, "data"}, {size, "size"}});
         if (!missing.empty()) return missing;
         // A saved file holds at least its header.
         *data = saved->file.data();
@@ -74,8 +71,7 @@ STI_CAPI_API int32_t sti_capi_saved_file(const StiCapiSaved* saved, const uint8_
 
 STI_CAPI_API int32_t sti_capi_saved_warning_count(const StiCapiSaved* saved, uint32_t* count, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(saved, "saved");
-        if (missing.empty()) missing = NeedArgument(count, "count");
+        Outcome missing = NeedArguments({{saved, "saved"}, {count, "count"}});
         if (!missing.empty()) return missing;
         *count = capi::CountOf(saved->warnings.size());
         return Outcome();
@@ -85,8 +81,7 @@ STI_CAPI_API int32_t sti_capi_saved_warning_count(const StiCapiSaved* saved, uin
 STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t index, const char** text,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(saved, "saved");
-        if (missing.empty()) missing = NeedArgument(text, "text");
+        Outcome missing = NeedArguments({{saved, "saved"}, {text, "text"}});
         if (!missing.empty()) return missing;
         if (index >= saved->warnings.size()) {
             return Format("Warning %" PRIu32 " does not exist: the save has %" PRIu64 " warnings.", index,
@@ -100,8 +95,7 @@ STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t 
 STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t layer, StiCapiBytes** text,
                                                     StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(name, "name");
-        if (missing.empty()) missing = NeedArgument(text, "text");
+        Outcome missing = NeedArguments({{name, "name"}, {text, "text"}});
         if (!missing.empty()) return missing;
         *text = nullptr;
         const std::string message = fact_not_kept_message(name, layer);

@@ -12,10 +12,8 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
-
-// What a handle hands out for an empty block: a valid pointer to nothing.
-const uint8_t kNoBytes[1] = {0};
 
 bool IsRgb(const StiImage& image) { return (image.flags & STI_RGB) != 0; }
 
@@ -88,8 +86,7 @@ STI_CAPI_API void sti_capi_file_free(StiCapiFile* file) {
 
 STI_CAPI_API int32_t sti_capi_file_info(const StiCapiFile* file, StiCapiFileInfo* info, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(info, "info");
+        Outcome missing = NeedArguments({{file, "file"}, {info, "info"}});
         if (!missing.empty()) return missing;
         const StiImage& image = file->image;
         memset(info, 0, sizeof *info);
@@ -110,8 +107,7 @@ STI_CAPI_API int32_t sti_capi_file_info(const StiCapiFile* file, StiCapiFileInfo
 
 STI_CAPI_API int32_t sti_capi_file_header(const StiCapiFile* file, const uint8_t** header, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(header, "header");
+        Outcome missing = NeedArguments({{file, "file"}, {header, "header"}});
         if (!missing.empty()) return missing;
         *header = file->header;
         return Outcome();
@@ -120,8 +116,7 @@ STI_CAPI_API int32_t sti_capi_file_header(const StiCapiFile* file, const uint8_t
 
 STI_CAPI_API int32_t sti_capi_file_palette(const StiCapiFile* file, const uint8_t** palette, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(palette, "palette");
+        Outcome missing = NeedArguments({{file, "file"}, {palette, "palette"}});
         if (!missing.empty()) return missing;
         if (IsRgb(file->image)) return "A 16-bit RGB STI file has no palette.";
         *palette = file->image.palette;
@@ -132,11 +127,9 @@ STI_CAPI_API int32_t sti_capi_file_palette(const StiCapiFile* file, const uint8_
 STI_CAPI_API int32_t sti_capi_file_app_data(const StiCapiFile* file, const uint8_t** data, uint64_t* size,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(data, "data");
-        if (missing.empty()) missing = NeedArgument(size, "size");
+        Outcome missing = NeedArguments({{file, "file"}, {data, "data"}, {size, "size"}});
         if (!missing.empty()) return missing;
-        *data = file->image.appData != nullptr ? file->image.appData : kNoBytes;
+        *data = file->image.appData != nullptr ? file->image.appData : capi::kNoBytes;
         *size = file->image.appDataSize;
         return Outcome();
     });
@@ -145,8 +138,7 @@ STI_CAPI_API int32_t sti_capi_file_app_data(const StiCapiFile* file, const uint8
 STI_CAPI_API int32_t sti_capi_file_page(const StiCapiFile* file, uint32_t index, StiCapiPageInfo* info,
                                         StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(info, "info");
+        Outcome missing = NeedArguments({{file, "file"}, {info, "info"}});
         if (missing.empty()) missing = NeedPage(file, index);
         if (!missing.empty()) return missing;
         const StiSubImage& entry = file->image.subImages[index];
@@ -166,14 +158,12 @@ STI_CAPI_API int32_t sti_capi_file_page(const StiCapiFile* file, uint32_t index,
 STI_CAPI_API int32_t sti_capi_file_page_stream(const StiCapiFile* file, uint32_t index, const uint8_t** stream,
                                                uint64_t* length, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(stream, "stream");
-        if (missing.empty()) missing = NeedArgument(length, "length");
+        Outcome missing = NeedArguments({{file, "file"}, {stream, "stream"}, {length, "length"}});
         if (missing.empty()) missing = NeedPage(file, index);
         if (!missing.empty()) return missing;
         // A parsed record keeps every stream inside the pixel section.
         const StiSubImage& entry = file->image.subImages[index];
-        *stream = entry.dataLength != 0 ? file->image.pixelData + entry.dataOffset : kNoBytes;
+        *stream = entry.dataLength != 0 ? file->image.pixelData + entry.dataOffset : capi::kNoBytes;
         *length = entry.dataLength;
         return Outcome();
     });

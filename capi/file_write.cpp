@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <new>
 
 #include "capi/answer.h"
@@ -13,6 +14,7 @@ namespace {
 
 using capi::Format;
 using capi::NeedArgument;
+using capi::NeedArguments;
 using capi::Outcome;
 
 const uint32_t kMaxPages = 65535;
@@ -46,6 +48,25 @@ Outcome AddPage(StiCapiWriter* writer, uint16_t width, uint16_t height, uint16_t
     return Outcome();
 }
 
+// Releases a block of the codec's with the C allocator.
+struct FreeBlock {
+    void operator()(uint8_t* block) const { free(block); }
+};
+using CodecBlock = std::unique_ptr<uint8_t, FreeBlock>;
+
+// The stream files store for `count` indices of a width x height page.
+Outcome EncodePage(const uint8_t* indices, uint64_t count, uint16_t width, uint16_t height, CodecBlock* stream,
+                   uint32_t* length) {
+    Outcome missing = count != 0 ? NeedArgument(indices, "indices") : Outcome();
+    if (missing.empty()) missing = NeedPixelCount(count, (uint64_t)width * height, "A page");
+    if (!missing.empty()) return missing;
+    uint8_t* encoded = nullptr;
+    char message[256];
+    if (!sti_encode_page(indices, width, height, &encoded, length, message, sizeof message)) return message;
+    stream->reset(encoded);
+    return Outcome();
+}
+
 // A block for the caller from a codec's output, or out of memory.
 Outcome HandOut(uint8_t* data, uint64_t size, StiCapiBytes** out) {
     *out = capi::WrapBytes(data, size);
@@ -60,23 +81,20 @@ STI_CAPI_API int32_t sti_capi_encode_page(const uint8_t* indices, uint64_t count
                                           StiCapiBytes** stream, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         Outcome missing = NeedArgument(stream, "stream");
-        if (missing.empty() && count != 0) missing = NeedArgument(indices, "indices");
-        if (missing.empty()) missing = NeedPixelCount(count, (uint64_t)width * height, "A page");
         if (!missing.empty()) return missing;
         *stream = nullptr;
-        uint8_t* encoded = nullptr;
+        CodecBlock encoded;
         uint32_t length = 0;
-        char message[256];
-        if (!sti_encode_page(indices, width, height, &encoded, &length, message, sizeof message)) return message;
-        return HandOut(encoded, length, stream);
+        Outcome failed = EncodePage(indices, count, width, height, &encoded, &length);
+        if (!failed.empty()) return failed;
+        return HandOut(encoded.release(), length, stream);
     });
 }
 
 STI_CAPI_API int32_t sti_capi_writer_new(const uint8_t* palette, uint64_t paletteSize, uint16_t headerWidth,
                                          uint16_t headerHeight, StiCapiWriter** writer, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(writer, "writer");
-        if (missing.empty()) missing = NeedArgument(palette, "palette");
+        Outcome missing = NeedArguments({{writer, "writer"}, {palette, "palette"}});
         if (!missing.empty()) return missing;
         *writer = nullptr;
         if (paletteSize != STI_PALETTE_SIZE) return "A palette is 768 bytes: 256 x (red, green, blue).";
@@ -97,22 +115,12 @@ STI_CAPI_API int32_t sti_capi_writer_add_page(StiCapiWriter* writer, uint16_t wi
                                               uint64_t count, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         Outcome missing = NeedArgument(writer, "writer");
-        if (missing.empty() && count != 0) missing = NeedArgument(indices, "indices");
-        if (missing.empty()) missing = NeedPixelCount(count, (uint64_t)width * height, "A page");
         if (!missing.empty()) return missing;
-        uint8_t* encoded = nullptr;
+        CodecBlock encoded;
         uint32_t length = 0;
-        char message[256];
-        if (!sti_encode_page(indices, width, height, &encoded, &length, message, sizeof message)) return message;
-        Outcome added;
-        try {
-            added = AddPage(writer, width, height, preserved1, preserved2, encoded, length);
-        } catch (...) {
-            free(encoded);
-            throw;
-        }
-        free(encoded);
-        return added;
+        Outcome failed = EncodePage(indices, count, width, height, &encoded, &length);
+        if (!failed.empty()) return failed;
+        return AddPage(writer, width, height, preserved1, preserved2, encoded.get(), length);
     });
 }
 
@@ -142,8 +150,7 @@ STI_CAPI_API int32_t sti_capi_writer_set_app_data(StiCapiWriter* writer, const u
 STI_CAPI_API int32_t sti_capi_writer_keep_header(StiCapiWriter* writer, const uint8_t* header, uint64_t size,
                                                  StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(writer, "writer");
-        if (missing.empty()) missing = NeedArgument(header, "header");
+        Outcome missing = NeedArguments({{writer, "writer"}, {header, "header"}});
         if (!missing.empty()) return missing;
         StiPreservedHeader kept;
         Outcome read = ReadKeptHeader(header, size, STI_FORM_INDEXED, &kept);
@@ -156,8 +163,7 @@ STI_CAPI_API int32_t sti_capi_writer_keep_header(StiCapiWriter* writer, const ui
 
 STI_CAPI_API int32_t sti_capi_writer_write(const StiCapiWriter* writer, StiCapiBytes** file, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(writer, "writer");
-        if (missing.empty()) missing = NeedArgument(file, "file");
+        Outcome missing = NeedArguments({{writer, "writer"}, {file, "file"}});
         if (!missing.empty()) return missing;
         *file = nullptr;
         if (writer->pages.empty()) return "An STI file needs at least one page.";
@@ -179,11 +185,10 @@ STI_CAPI_API int32_t sti_capi_writer_write(const StiCapiWriter* writer, StiCapiB
         uint64_t size = 0;
         char message[256];
         if (!sti_write_pages(&input, &written, &size, message, sizeof message)) return message;
-        if (writer->keepsHeader && !sti_apply_preserved_header(&writer->kept, written, size, message, sizeof message)) {
-            free(written);
+        CodecBlock owned(written);
+        if (writer->keepsHeader && !sti_apply_preserved_header(&writer->kept, written, size, message, sizeof message))
             return message;
-        }
-        return HandOut(written, size, file);
+        return HandOut(owned.release(), size, file);
     });
 }
 
@@ -191,8 +196,7 @@ STI_CAPI_API int32_t sti_capi_write_rgb16(uint16_t width, uint16_t height, const
                                           const uint8_t* appData, uint64_t appDataSize, const uint8_t* keptHeader,
                                           uint64_t keptHeaderSize, StiCapiBytes** file, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
-        Outcome missing = NeedArgument(file, "file");
-        if (missing.empty()) missing = NeedArgument(rgb, "rgb");
+        Outcome missing = NeedArguments({{file, "file"}, {rgb, "rgb"}});
         if (missing.empty() && appDataSize != 0) missing = NeedArgument(appData, "appData");
         if (!missing.empty()) return missing;
         *file = nullptr;

@@ -62,6 +62,11 @@ struct StiCapiSaved {
 
 namespace capi {
 
+// What a handle hands out for an empty block: a valid pointer to nothing.
+extern const uint8_t kNoBytes[1];
+
+inline const uint8_t* BytesOf(const std::vector<uint8_t>& block) { return block.empty() ? kNoBytes : block.data(); }
+
 // A new block owning `data` (from the C allocator, may be null for size
 // 0), or null, with `data` freed, when the record cannot be had.
 StiCapiBytes* WrapBytes(uint8_t* data, uint64_t size);
