@@ -14,7 +14,7 @@ int32_t lowest_entry_like_zero(const uint8_t* colormap, int32_t colours) {
     return -1;
 }
 
-// The STI index for an opaque pixel of GIMP index `index`, or -1.
+// The STI index for an opaque pixel of colour-map index `index`, or -1.
 int32_t opaque_index(const PaletteMap& map, uint8_t index) {
     if (index >= map.colours) return -1;
     if (map.shifted) return index + 1;  // at most 255 entries: fits a byte

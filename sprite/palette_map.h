@@ -1,9 +1,9 @@
-// How an indexed GIMP image's colour map becomes the STI palette, and a
+// How an indexed document's colour map becomes the STI palette, and a
 // layer's pixels the page's indices. STI keeps entry 0 for transparency:
 //
-// - A colour map of at most 255 entries (what GIMP's conversion to indexed
-//   makes) is written shifted up by one: entry 0 black, GIMP's entry k at
-//   k + 1, so every colour stays exact and opaque.
+// - A colour map of at most 255 entries (what an editor's conversion to
+//   indexed makes) is written shifted up by one: entry 0 black, the map's
+//   entry k at k + 1, so every colour stays exact and opaque.
 // - A colour map of 256 entries (an image opened from STI) is written as it
 //   is. An opaque pixel of entry 0 takes the lowest other entry of the same
 //   colour; when there is none the pixel cannot be written.
@@ -28,8 +28,8 @@ const uint8_t kOpaqueAlpha = 128;
 
 struct PaletteMap {
     uint8_t palette[768];  // the STI palette, 256 x (red, green, blue)
-    uint32_t colours;      // entries of the GIMP colour map, 1 to 256
-    bool shifted;          // at most 255 entries: GIMP entry k is STI entry k + 1
+    uint32_t colours;      // entries of the document's colour map, 1 to 256
+    bool shifted;          // at most 255 entries: map entry k is STI entry k + 1
     int32_t zeroStandIn;   // 256 entries: lowest other entry of entry 0's colour, or -1
 };
 
@@ -43,7 +43,7 @@ bool make_palette_map(const uint8_t* colormap, int32_t colours, PaletteMap* map,
 // index past the colour map), or `count` when the whole row is mapped.
 size_t map_pixels(const PaletteMap& map, const uint8_t* pixels, bool hasAlpha, size_t count, uint8_t* out);
 
-// Why the pixel of GIMP index `index` at (x, y) of layer `layer` cannot be
+// Why the pixel of colour-map index `index` at (x, y) of layer `layer` cannot be
 // written, as one sentence for the user; `layerHasAlpha` says whether the
 // layer can hold a transparent pixel, or needs an alpha channel first.
 std::string unmappable_pixel_message(const PaletteMap& map, uint8_t index, const std::string& layer, size_t x,

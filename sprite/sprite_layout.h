@@ -1,4 +1,4 @@
-// Where the pages of a sprite sit in one GIMP image, and back.
+// Where the pages of a sprite sit on one document's canvas, and back.
 //
 // A page's offsets are its table entry's two preserved fields read as
 // signed 16-bit x and y: where the page's top-left pixel lies relative to

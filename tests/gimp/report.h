@@ -5,6 +5,7 @@
 #define STI_TESTS_GIMP_REPORT_H
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "corpus_files.h"
+#include "gimp_cases.h"
+#include "parsed_sti.h"
 #include "scenarios.h"
 #include "sti/sti.h"
 
@@ -89,46 +92,31 @@ private:
     std::map<std::string, std::vector<Fields>> lines_;
 };
 
-// A parsed file; released on scope exit.
-struct Parsed {
-    StiImage image{};
-    Bytes bytes;
-    bool ok = false;
-    std::string error;
+// The session's list of cases, read once per test process (empty, with a
+// line on stderr, when it cannot be read).
+inline const std::vector<gimp_cases::Case>& session_cases() {
+    static const std::vector<gimp_cases::Case> cases = [] {
+        const std::string work = STI_GIMP_WORK;
+        std::vector<gimp_cases::Case> list;
+        std::string error;
+        if (!gimp_cases::load_cases(STI_GIMP_CASES, {work + "/fixtures", work + "/saved", work, STI_CORPUS_DIR},
+                                    &list, &error))
+            fprintf(stderr, "%s\n", error.c_str());
+        return list;
+    }();
+    return cases;
+}
 
-    explicit Parsed(const std::string& path) {
-        if (!sti_test::read_file(path, &bytes)) {
-            error = "cannot read " + path;
-            return;
-        }
-        char message[256] = "";
-        ok = sti_parse(bytes.data(), bytes.size(), &image, message, sizeof message) != 0;
-        if (!ok) error = message;
-    }
-    ~Parsed() { sti_free(&image); }
-    Parsed(const Parsed&) = delete;
-    Parsed& operator=(const Parsed&) = delete;
+// The first step of `kind` in the case `name`; one without arguments when
+// there is none, so that the checks that use it fail.
+inline gimp_cases::Step case_step(const std::string& name, const std::string& kind) {
+    const gimp_cases::Case* c = gimp_cases::find_case(session_cases(), name);
+    const gimp_cases::Step* step = c != nullptr ? c->step(kind) : nullptr;
+    return step != nullptr ? *step : gimp_cases::Step{kind, {}};
+}
 
-    bool etrle() const { return (image.flags & (STI_RGB | STI_ETRLE)) == STI_ETRLE; }
-    uint32_t pages() const { return etrle() ? image.subImageCount : 1; }
-    // Width, height and signed offsets of page i.
-    uint16_t width(uint32_t i) const { return etrle() ? image.subImages[i].width : image.width; }
-    uint16_t height(uint32_t i) const { return etrle() ? image.subImages[i].height : image.height; }
-    int32_t x(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved1 : 0; }
-    int32_t y(uint32_t i) const { return etrle() ? (int16_t)image.subImages[i].preserved2 : 0; }
-
-    // Page i's indices (empty for an empty page, or when it does not decode).
-    Bytes indices(uint32_t i) const {
-        Bytes out((size_t)width(i) * height(i)), mask(out.size());
-        if (out.empty()) return out;
-        const int decoded = etrle() ? sti_decode_sub(&image, i, out.data(), mask.data(), nullptr, 0)
-                                    : sti_decode_indexed(&image, out.data(), mask.data(), nullptr, 0);
-        return decoded ? out : Bytes();
-    }
-
-    Bytes palette() const { return Bytes(image.palette, image.palette + 768); }
-    Bytes appData() const { return Bytes(image.appData, image.appData + image.appDataSize); }
-};
+using Parsed = sti_test::ParsedSti;
+using sti_test::is_canonical;
 
 inline std::string hex(const uint8_t* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";

@@ -23,31 +23,6 @@ void expect_same_sprite(const Parsed& original, const Parsed& saved) {
     EXPECT_EQ(saved.bytes[16] & 0xC3, original.bytes[16] & 0xC3) << "flag bits";
 }
 
-// Whether the file is laid out as the writer lays it out: every stream the
-// encoder's output for its page, back to back in table order, and nothing
-// after the application data.
-bool is_canonical(const Parsed& file) {
-    if (!file.etrle()) return false;
-    uint64_t offset = 0;
-    for (uint32_t i = 0; i < file.pages(); ++i) {
-        const StiSubImage& e = file.image.subImages[i];
-        const Bytes indices = file.indices(i);
-        uint8_t* stream = nullptr;
-        uint32_t length = 0;
-        if (!sti_encode_page(indices.empty() ? nullptr : indices.data(), e.width, e.height, &stream, &length,
-                             nullptr, 0))
-            return false;
-        const bool same = e.dataOffset == offset && e.dataLength == length &&
-                          std::equal(stream, stream + length, file.image.pixelData + e.dataOffset);
-        free(stream);
-        if (!same) return false;
-        offset += length;
-    }
-    const uint64_t end = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16ull * file.pages() + file.image.pixelDataSize +
-                         file.image.appDataSize;
-    return offset == file.image.pixelDataSize && end == file.bytes.size();
-}
-
 void expect_saved_unchanged(const std::string& name, const std::string& original, const std::string& saved) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Report::get().one(name, "save"), (Fields{"ok"}));
@@ -86,10 +61,12 @@ TEST(GimpSave, RealFilesComeBackWithEverythingAndByteForByteWhereTheirStreamsAre
 }
 
 TEST(GimpSave, AMovedLayerChangesOnlyItsPagesOffsets) {
+    const gimp_cases::Step move = case_step(kMoved, "move-layer");
+    ASSERT_EQ(move.text(0), "Page 2 (replace)");
     Parsed before(fixture_path(kSprite)), after(saved_path(kMoved));
     ASSERT_TRUE(after.ok) << after.error;
-    EXPECT_EQ(after.x(2), before.x(2) + kMoveX);
-    EXPECT_EQ(after.y(2), before.y(2) + kMoveY);
+    EXPECT_EQ(after.x(2), before.x(2) + move.number(1));
+    EXPECT_EQ(after.y(2), before.y(2) + move.number(2));
     // Everything else byte for byte: only entry 2's two preserved fields move.
     const size_t fields = STI_HEADER_SIZE + STI_PALETTE_SIZE + 16 * 2 + 8;
     Bytes expected = before.bytes;
@@ -104,10 +81,11 @@ TEST(GimpSave, TheOriginFollowsItsGuidesWhenTheCanvasGrowsAndTheParasiteWithoutT
         left = std::min<int64_t>(left, sprite.x(i));
         top = std::min<int64_t>(top, sprite.y(i));
     }
+    const gimp_cases::Step resize = case_step(kResized, "resize-canvas");
     const Fields guides = Report::get().one(kResized, "guides");
     ASSERT_EQ(guides.size(), 1u);
-    EXPECT_NE(guides[0].find("v" + std::to_string(-left + kResizeShiftX)), std::string::npos) << guides[0];
-    EXPECT_NE(guides[0].find("h" + std::to_string(-top + kResizeShiftY)), std::string::npos) << guides[0];
+    EXPECT_NE(guides[0].find("v" + std::to_string(-left + resize.number(2))), std::string::npos) << guides[0];
+    EXPECT_NE(guides[0].find("h" + std::to_string(-top + resize.number(3))), std::string::npos) << guides[0];
     for (const char* name : {kResized, kNoGuides, kExtraGuides}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Report::get().one(name, "save"), (Fields{"ok"}));
@@ -116,12 +94,29 @@ TEST(GimpSave, TheOriginFollowsItsGuidesWhenTheCanvasGrowsAndTheParasiteWithoutT
     }
 }
 
+// The pixel a paint case sets: its layer, place and channels.
+struct Painted {
+    std::string layer;
+    int x, y;
+    std::vector<int> channels;
+};
+
+Painted painted(const std::string& name) {
+    const gimp_cases::Step paint = case_step(name, "set-pixel");
+    Painted p{paint.text(0), (int)paint.number(1), (int)paint.number(2), {}};
+    for (size_t i = 3; i < paint.args.size(); ++i) p.channels.push_back((int)paint.number(i));
+    return p;
+}
+
 TEST(GimpSave, AnOpaqueEntryZeroPixelTakesTheLowestEntryOfItsColour) {
+    const Painted p = painted(kPaintShared);
+    ASSERT_EQ(p.layer, kPaintLayer);
+    ASSERT_EQ(p.channels, (std::vector<int>{0, 255}));
     EXPECT_EQ(Report::get().one(kPaintShared, "save"), (Fields{"ok"}));
     Parsed before(fixture_path(kSprite)), after(saved_path(kPaintShared));
     ASSERT_TRUE(after.ok) << after.error;
     Bytes expected = before.indices(0);
-    expected[(size_t)kPaintY * before.width(0) + kPaintX] = kSharedEntry;
+    expected[(size_t)p.y * before.width(0) + p.x] = kSharedEntry;
     EXPECT_EQ(after.indices(0), expected);
     for (uint32_t i = 1; i < before.pages(); ++i) EXPECT_EQ(after.indices(i), before.indices(i)) << "page " << i;
 }
@@ -143,8 +138,10 @@ TEST(GimpSave, AnOpaqueEntryZeroPixelWithoutAnotherEntryOfItsColourIsRefusedByLa
     char colour[8];
     snprintf(colour, sizeof colour, "#%02X%02X%02X", unique.image.palette[0], unique.image.palette[1],
              unique.image.palette[2]);
-    expect_refused(kPaintUnique, {std::string("Layer \"") + kPaintLayer + "\"",
-                                  "x " + std::to_string(kPaintX) + ", y " + std::to_string(kPaintY), colour});
+    const Painted p = painted(kPaintUnique);
+    ASSERT_EQ(p.channels, (std::vector<int>{0, 255}));
+    expect_refused(kPaintUnique, {"Layer \"" + p.layer + "\"", "x " + std::to_string(p.x) + ", y " + std::to_string(p.y),
+                                  colour});
 }
 
 TEST(GimpSave, AColourMapOf255OrFewerEntriesIsShiftedUpBehindTransparentBlack) {
@@ -196,12 +193,15 @@ TEST(GimpSave, A16BitPictureConvertedToIndexedInGimpIsStillSavedAs16Bit) {
 }
 
 TEST(GimpSave, APaintedPixelOfA16BitPictureTakesItsRounded565Value) {
+    const Painted p = painted(kPaintRgb16);
+    ASSERT_EQ(p.channels.size(), 3u);
     EXPECT_EQ(Report::get().one(kPaintRgb16, "save"), (Fields{"ok"}));
     Parsed before(fixture_path(kRgb16)), after(saved_path(kPaintRgb16));
     ASSERT_TRUE(after.ok) << after.error;
     Bytes expected = before.bytes;
-    const size_t at = STI_HEADER_SIZE + 2 * ((size_t)kPaintY * before.image.width + kPaintX);
-    const uint16_t value = sti_pack_rgb565(kPaintRgb[0], kPaintRgb[1], kPaintRgb[2]);
+    const size_t at = STI_HEADER_SIZE + 2 * ((size_t)p.y * before.image.width + p.x);
+    const uint16_t value =
+        sti_pack_rgb565((uint8_t)p.channels[0], (uint8_t)p.channels[1], (uint8_t)p.channels[2]);
     expected[at] = (uint8_t)value;
     expected[at + 1] = (uint8_t)(value >> 8);
     EXPECT_TRUE(after.bytes == expected);

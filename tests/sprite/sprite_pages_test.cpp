@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sprite_files.h"
 #include "sti_builder.h"
 
 namespace sti_sprite {
@@ -13,17 +14,8 @@ using sti_test::Bytes;
 // 16384 x 16384 stream would hold 2^31 + 2^28 pixels, refused by the
 // file's name before any layer is made; eight are within the bound.
 TEST(SpritePages, LayersPastTwoToTheThirtyFirstPixelsInAllAreRefused) {
-    const uint16_t side = 16384;
-    Bytes row;
-    for (int left = side; left > 0; left -= 127) row.push_back((uint8_t)(0x80 | (left < 127 ? left : 127)));
-    row.push_back(0x00);
-    Bytes stream;
-    for (int y = 0; y < side; ++y) stream.insert(stream.end(), row.begin(), row.end());
     for (uint32_t pages : {8u, 9u}) {
-        sti_test::StiBuilder b;
-        b.addSub(side, side, stream);
-        for (uint32_t i = 1; i < pages; ++i) b.addEntry(0, (uint32_t)stream.size(), side, side);
-        const Bytes file = b.build();
+        const Bytes file = sprite_test::shared_stream_file(pages);
         StiImage image{};
         ASSERT_TRUE(sti_parse(file.data(), file.size(), &image, nullptr, 0));
         std::vector<PagePlacement> placements;

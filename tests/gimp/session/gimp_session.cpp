@@ -1,14 +1,16 @@
 // Runs the plug-in inside GIMP for the whole GIMP test group: writes the
-// fixtures, and starts gimp-console-2.10 three times at once, each under
-// `timeout` in a sandboxed GIMP folder of its own with a Script-Fu batch
-// script, keeping what each printed for the tests:
+// fixtures, reads the list of cases (gimp_cases.txt), and starts
+// gimp-console-2.10 three times at once, each under `timeout` in a
+// sandboxed GIMP folder of its own with a Script-Fu batch script of the
+// GIMP 2.10 driver (driver_2_10.scm) and its cases, keeping what each
+// printed for the tests:
 //
 //   - "stock": GIMP's whole stock plug-in folder and ours, as the README
-//     installs it. Every check: files opened through gimp-file-load as
+//     installs it. Most cases: files opened through gimp-file-load as
 //     File > Open does, saved back, edited.
 //   - "raw loader": the same and a stub that claims Sinar's raw extensions
 //     ("sti" among them) as GIMP's darktable and RawTherapee loaders do.
-//     The checks of which loader GIMP picks.
+//     The cases of which loader GIMP picks.
 //   - "edits": the stock set again, for the flattened images and the
 //     layers resized in place. GIMP's own work on indexed layers
 //     (flattening, above all) slows down with every image opened before,
@@ -31,11 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "corpus_files.h"
 #include "fixtures.h"
-#include "layer_resizes.h"
+#include "gimp_cases.h"
 #include "scenarios.h"
-#include "sti/sti.h"
 
 extern char** environ;
 
@@ -80,181 +80,39 @@ std::string make_sandbox(const std::string& sandbox, const std::string& pluginDi
     return gimprc;
 }
 
-// Links to every real file under its name with the extension's case turned
-// over, in `dir`; their paths.
-std::vector<std::string> link_other_case(const std::vector<std::string>& corpus, const std::string& dir) {
-    std::vector<std::string> links;
+// Puts the real files where the cases open them: links under a name of
+// another case, copies under the game's names.
+void prepare_real_files(const std::vector<gimp_cases::Case>& cases) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    for (const std::string& path : corpus) {
-        const std::string link = (fs::path(dir) / other_case_name(sti_test::file_name(path))).string();
-        fs::remove(link, ec);
-        fs::create_symlink(path, link, ec);
-        links.push_back(link);
+    for (const gimp_cases::Case& c : cases) {
+        if (c.linkedFrom.empty() && c.copiedFrom.empty()) continue;
+        fs::create_directories(fs::path(c.opened).parent_path(), ec);
+        fs::remove(c.opened, ec);
+        if (!c.linkedFrom.empty()) fs::create_symlink(c.linkedFrom, c.opened, ec);
+        if (!c.copiedFrom.empty()) fs::copy_file(c.copiedFrom, c.opened, ec);
     }
-    return links;
 }
 
-// Which loader GIMP picks for the sprite under names of each kind, and
-// what it answers a file with the extension that is not STI.
-std::string route_checks(const std::string& fixtures) {
-    std::string s;
-    auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
-    auto route = [](const char* name) { return quoted(std::string(kRoute) + name); };
-    for (const char* name : {kSprite, kSpriteUpper, kSpriteByContent})
-        s += "(check-load " + route(name) + " open-sti " + in(name) + ")\n";
-    s += "(check-load " + route(kSpriteByName) + " open-by-name " + in(kSpriteByName) + ")\n";
-    for (const char* name : {kNotSti, kRawCs1}) s += "(check-refused-load " + route(name) + " " + in(name) + ")\n";
-    return s;
+// A step's argument in Script-Fu: a number, or a quoted text.
+std::string scheme_value(const gimp_cases::Value& value) {
+    return value.isNumber ? value.text : quoted(value.text);
 }
 
-// Whether the real file at `path` is a sprite of more than one page for
-// which `holds` is true.
-template <typename Test>
-bool is_sprite_where(const std::string& path, Test holds) {
-    std::vector<uint8_t> bytes;
-    StiImage image;
-    if (!sti_test::read_file(path, &bytes) || !sti_parse(bytes.data(), bytes.size(), &image, nullptr, 0)) return false;
-    const bool sprite = (image.flags & STI_ETRLE) && !(image.flags & STI_RGB) && image.subImageCount > 1;
-    const bool held = sprite && holds(image);
-    sti_free(&image);
-    return held;
-}
-
-// Whether page 0 is not empty, so that its layer "Page 0 (replace)" can
-// be moved.
-bool has_movable_first_page(const std::string& path) {
-    return is_sprite_where(path, [](const StiImage& image) {
-        return image.subImages[0].width > 0 && image.subImages[0].height > 0;
-    });
-}
-
-// Whether the application data is exactly one 16-byte record per page.
-bool has_record_per_page(const std::string& path) {
-    return is_sprite_where(
-        path, [](const StiImage& image) { return image.appDataSize == 16 * (uint64_t)image.subImageCount; });
-}
-
-// Copies of the real files of a record per page in `dir`, each under the
-// name the game ships it by; their paths.
-std::vector<std::string> copy_under_game_names(const std::vector<std::string>& corpus, const std::string& dir) {
-    std::vector<std::string> copies;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    for (const std::string& path : corpus) {
-        if (!has_record_per_page(path)) continue;
-        const std::string copy = (fs::path(dir) / game_name(sti_test::file_name(path))).string();
-        if (fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec)) copies.push_back(copy);
-    }
-    return copies;
-}
-
-// The stock run's script: the checks, then one call per file and scenario.
-std::string stock_script(const std::string& fixtures, const std::string& saved, const std::string& corpus,
-                         const std::string& otherCase, const std::string& gameNames) {
-    std::string s = read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures);
-    auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
-    auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    for (const char* name : {kSprite, kUnique, kFlat, kRgb16, kBall, kRecords, kGrow, kLone})
-        s += "(check-open " + quoted(name) + " " + in(name) + " " + out(name) + ")\n";
-    const std::vector<std::string> real = sti_test::corpus_files(corpus.c_str());
-    for (const std::string& path : real) {
-        const std::string name = "corpus/" + sti_test::file_name(path);
-        s += "(check-open " + quoted(name) + " " + quoted(path) + " " + out(sti_test::file_name(path)) + ")\n";
-    }
-    for (const std::string& link : link_other_case(real, otherCase)) {
-        const std::string name = kOtherCase + sti_test::file_name(link);
-        s += "(check-load " + quoted(name) + " open-sti " + quoted(link) + ")\n";
-    }
-    s += "(check-refused-load " + quoted(kBadPage) + " " + in(kBadPage) + ")\n";
-    s += "(check-move " + quoted(kMoved) + " " + in(kSprite) + " " + out(kMoved) + " " + quoted(kMovedLayer) + " " +
-         std::to_string(kMoveX) + " " + std::to_string(kMoveY) + ")\n";
-    s += "(check-resize " + quoted(kResized) + " " + in(kSprite) + " " + out(kResized) + " " +
-         std::to_string(kResizeByX) + " " + std::to_string(kResizeByY) + " " + std::to_string(kResizeShiftX) + " " +
-         std::to_string(kResizeShiftY) + ")\n";
-    s += "(check-guides " + quoted(kNoGuides) + " " + in(kSprite) + " " + out(kNoGuides) + " \"none\")\n";
-    s += "(check-guides " + quoted(kExtraGuides) + " " + in(kSprite) + " " + out(kExtraGuides) + " \"extra\")\n";
-    const std::string paint = " " + quoted(kPaintLayer) + " " + std::to_string(kPaintX) + " " +
-                              std::to_string(kPaintY) + ")\n";
-    s += "(check-paint-zero " + quoted(kPaintShared) + " " + in(kSprite) + " " + out(kPaintShared) + paint;
-    s += "(check-paint-zero " + quoted(kPaintUnique) + " " + in(kUnique) + " " + out(kPaintUnique) + paint;
-    s += "(check-paint-rgb " + quoted(kPaintRgb16) + " " + in(kRgb16) + " " + out(kPaintRgb16) + " " +
-         std::to_string(kPaintX) + " " + std::to_string(kPaintY) + " #(" + std::to_string(kPaintRgb[0]) + " " +
-         std::to_string(kPaintRgb[1]) + " " + std::to_string(kPaintRgb[2]) + "))\n";
-    s += "(check-indexed-rgb16 " + quoted(kIndexedRgb16) + " " + in(kRgb16) + " " + out(kIndexedRgb16) + ")\n";
-    s += "(check-small-colormap " + quoted(kSmallMap) + " " + out(kSmallMap) + ")\n";
-    s += "(check-rgb-save " + quoted(kRgbSave) + " " + out(kRgbSave) + ")\n";
-    s += "(check-wide-layer " + quoted(kWideLayer) + " " + out(kWideLayer) + ")\n";
-    s += "(check-thumbnail " + quoted(kThumbnail) + " " + in(kSprite) + ")\n";
-    auto layers = [&](const char* name, const char* file, const char* action, const char* layer) {
-        s += "(check-layers " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(action) + " " +
-             quoted(layer) + ")\n";
-    };
-    layers(kRecordsAdded, kRecords, "add", kNewLayer);
-    layers(kRecordsRemoved, kRecords, "remove", kRecordsLayer1);
-    layers(kRecordsMoved, kRecords, "raise", kRecordsLayer0);
-    layers(kWholeAdded, kSprite, "add", kNewLayer);
-    layers(kUniqueAdded, kUnique, "add", kNewLayer);
-    for (const char* name : {kPastedOnWhole, kPastedOnRgb16})
-        s += "(check-paste-layer " + quoted(name) + " " + in(name == kPastedOnWhole ? kSprite : kRgb16) + " " +
-             in(kRecords) + " " + out(name) + ")\n";
-    const std::vector<std::string> games = copy_under_game_names(real, gameNames);
-    for (const char* mode : {"copy", "detach"}) {
-        const std::string name = mode == std::string("copy") ? kUnmarkedCopy : kUnmarkedDetach;
-        s += "(check-unmarked " + quoted(name) + " " + in(kRecords) + " " + out(name) + " " + quoted(mode) + ")\n";
-        for (const std::string& path : games) {
-            const std::string file = sti_test::file_name(path);
-            s += "(check-unmarked " + quoted(name + "/" + file) + " " + quoted(path) + " " + out(name + "-" + file) +
-                 " " + quoted(mode) + ")\n";
+// The run's script: the driver, then one (run-case NAME STEPS) for each of
+// its cases in the list's order.
+std::string run_script(const std::vector<gimp_cases::Case>& cases, const std::string& run) {
+    std::string s = read_text(STI_GIMP_DRIVER_SCM);
+    for (const gimp_cases::Case& c : cases) {
+        if (!c.runsIn(run)) continue;
+        s += "(run-case " + quoted(c.name) + " (list";
+        for (const gimp_cases::Step& step : c.steps) {
+            s += " (list " + quoted(step.kind);
+            for (const gimp_cases::Value& value : step.args) s += " " + scheme_value(value);
+            s += ")";
         }
-    }
-    for (const std::string& path : real) {
-        if (!has_movable_first_page(path)) continue;
-        const std::string name = sti_test::file_name(path);
-        s += "(check-layers " + quoted(kRaised + name) + " " + quoted(path) + " " + out(kRaisedFile + name) +
-             " \"raise\" " + quoted(kRecordsLayer0) + ")\n";
-    }
-    s += "(finish)\n";
-    return s;
-}
-
-// The edits run's script: the flattened images first (GIMP's flattening
-// is slower the more images were open before it), then the resized layers.
-std::string edits_script(const std::string& fixtures, const std::string& saved, const std::string& corpus) {
-    std::string s = read_text(STI_GIMP_CHECKS_SCM);
-    auto in = [&](const char* name) { return quoted(fixtures + "/" + name); };
-    auto out = [&](const std::string& name) { return quoted(saved + "/" + name); };
-    auto flatten = [&](const char* name, const char* file, const char* mode, const char* layer) {
-        s += "(check-flatten " + quoted(name) + " " + in(file) + " " + out(name) + " " + quoted(mode) + " " +
-             quoted(layer) + ")\n";
-    };
-    flatten(kFlattenLayer, kSprite, "layer", kPaintLayer);
-    flatten(kFlattenImage, kSprite, "image", "");
-    flatten(kFlattenUnique, kUnique, "image", "");
-    s += "(check-trim " + quoted(kTrimmed) + " " + in(kGrow) + " " + out(kTrimmed) + " " + quoted(page_layer_name(1)) +
-         " 2 1 1)\n";
-    // One open for all growths of a file, one for each crop (checks.scm).
-    for (const ResizedFile& file : resized_files(fixtures, sti_test::corpus_files(corpus.c_str()))) {
-        std::string growths;
-        for (const LayerResize& r : file.resizes) {
-            const std::string check = "  (check-resize-layer " + quoted(kLayerResized + resize_name(file.name, r)) +
-                                      " opened " + out(resize_file(file.name, r)) + " " +
-                                      quoted(page_layer_name(file.page)) + " " + std::to_string(r.by) + " " +
-                                      std::to_string(r.dx) + " " + std::to_string(r.dy) + ")\n";
-            if (r.by > 0)
-                growths += check;
-            else
-                s += "(let ((opened (open-sti " + quoted(file.path) + ")))\n" + check + "  (gimp-image-delete opened))\n";
-        }
-        if (!growths.empty())
-            s += "(let ((opened (open-sti " + quoted(file.path) + ")))\n" + growths + "  (gimp-image-delete opened))\n";
+        s += "))\n";
     }
     return s + "(finish)\n";
-}
-
-// The raw loader run's script.
-std::string raw_loader_script(const std::string& fixtures) {
-    return read_text(STI_GIMP_CHECKS_SCM) + route_checks(fixtures) + "(finish)\n";
 }
 
 // Starts the command with the sandbox's HOME and GIMP folder, its output
@@ -342,17 +200,17 @@ int main(int argc, char** argv) {
     fs::create_directories(fixtures);
     fs::create_directories(saved);
     std::string error;
-    if (!write_fixtures(fixtures, &error)) {
+    std::vector<gimp_cases::Case> cases;
+    if (!write_fixtures(fixtures, &error) ||
+        !gimp_cases::load_cases(STI_GIMP_CASES, {fixtures, saved, work, argv[4]}, &cases, &error)) {
         fprintf(stderr, "gimp_session: %s\n", error.c_str());
         return 1;
     }
-    Run stock{"stock", work + "/sandbox", pluginDir, stock_script(fixtures, saved, argv[4], work + "/" + kOtherCase,
-                                                          work + "/" + kGameNamesDir),
-              work + "/" + kOutputFile};
-    Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir, raw_loader_script(fixtures),
-                  work + "/" + kRawLoaderOutputFile};
-    Run edits{"edits", work + "/sandbox-edits", pluginDir, edits_script(fixtures, saved, argv[4]),
-              work + "/" + kEditsOutputFile};
+    prepare_real_files(cases);
+    Run stock{"stock", work + "/sandbox", pluginDir, run_script(cases, "stock"), work + "/" + kOutputFile};
+    Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir,
+                  run_script(cases, "raw-loader"), work + "/" + kRawLoaderOutputFile};
+    Run edits{"edits", work + "/sandbox-edits", pluginDir, run_script(cases, "edits"), work + "/" + kEditsOutputFile};
     // All at once: a fresh sandbox spends most of its start waiting for
     // plug-ins to answer.
     start(&stock, work);

@@ -1,5 +1,6 @@
-// The GIMP session's files and scenarios, shared by the program that runs
-// GIMP (gimp_session.cpp) and the tests that check what it reported.
+// The GIMP session's files and the names of its cases, shared by the
+// program that runs GIMP (gimp_session.cpp), the list of cases
+// (gimp_cases.h) and the tests that check what it reported.
 //
 // The session writes its fixtures to WORK/fixtures, GIMP's saves to
 // WORK/saved, and everything gimp-console printed to WORK/gimp-output.txt.
@@ -37,69 +38,46 @@ const char kNotSti[] = "not-sti.sti";                 // a TIFF-like file with t
 const char kRawCs1[] = "raw.cs1";                     // the sprite under another extension of Sinar's raw files
 const char kRoute[] = "route/";
 
-// What the session does with them; each name is also the report's name.
-const char kMoved[] = "moved";            // sprite, layer kMovedLayer moved by kMoveX, kMoveY
-const char kResized[] = "resized";        // sprite, canvas enlarged with the content moved
-const char kNoGuides[] = "no-guides";     // sprite, guides deleted
-const char kExtraGuides[] = "extra-guides";  // sprite, a second guide of each orientation
-const char kPaintShared[] = "paint-shared";  // sprite, an opaque entry-0 pixel painted
-const char kPaintUnique[] = "paint-unique";  // unique, the same: refused
-const char kPaintRgb16[] = "paint-rgb16";    // rgb16, one pixel painted kPaintRgb
-const char kIndexedRgb16[] = "indexed-rgb16";  // rgb16 converted to indexed in GIMP, saved
-const char kSmallMap[] = "small-colormap";   // a new image with a 3-entry colour map
-const char kRgbSave[] = "rgb-save";          // a new RGB image saved without export
-const char kWideLayer[] = "wide-layer";      // a new image with a layer 65536 pixels wide
-const char kThumbnail[] = "thumbnail";       // sprite's thumbnail
-// Flattened with GIMP's background colour at entry 0's, so that the
-// filled holes hold entry 0 in layers without alpha, then saved.
-const char kFlattenLayer[] = "flatten-layer";    // sprite, kPaintLayer's alpha channel removed
-const char kFlattenImage[] = "flatten-image";    // sprite, the image flattened to one layer
-const char kFlattenUnique[] = "flatten-unique";  // unique, the image flattened: refused
-// grow, page 1 grown by 2 at its centre, then cropped to its content.
+// Cases of gimp_cases.txt, which says what each does, that the tests check
+// by name beyond what the list expects.
+const char kMoved[] = "moved";
+const char kResized[] = "resized";
+const char kNoGuides[] = "no-guides";
+const char kExtraGuides[] = "extra-guides";
+const char kPaintShared[] = "paint-shared";
+const char kPaintUnique[] = "paint-unique";
+const char kPaintRgb16[] = "paint-rgb16";
+const char kIndexedRgb16[] = "indexed-rgb16";
+const char kSmallMap[] = "small-colormap";
+const char kRgbSave[] = "rgb-save";
+const char kWideLayer[] = "wide-layer";
+const char kThumbnail[] = "thumbnail";
+const char kFlattenLayer[] = "flatten-layer";
+const char kFlattenImage[] = "flatten-image";
+const char kFlattenUnique[] = "flatten-unique";
 const char kTrimmed[] = "trimmed";
-// Layers added, removed and moved in an image whose application data is
-// one record per page (records), and in one whose block is kept whole
-// (sprite).
-const char kRecordsAdded[] = "records-added";        // records, a new layer on top
-const char kRecordsRemoved[] = "records-removed";    // records, kRecordsLayer1 removed
-const char kRecordsMoved[] = "records-moved";        // records, kRecordsLayer0 raised to the top
-const char kWholeAdded[] = "whole-added";            // sprite, a new layer on top
-const char kUniqueAdded[] = "unique-added";          // unique, a new layer on top: two pages
-// records saved without the image's sti-app-records marker, its layers
-// still carrying their records: every layer copied into a new indexed
-// image with the same colour map, or the marker removed.
+const char kRecordsAdded[] = "records-added";
+const char kRecordsRemoved[] = "records-removed";
+const char kRecordsMoved[] = "records-moved";
+const char kWholeAdded[] = "whole-added";
+const char kUniqueAdded[] = "unique-added";
 const char kUnmarkedCopy[] = "unmarked-copy";
 const char kUnmarkedDetach[] = "unmarked-detach";
-// The same for every real file whose application data is one record per
-// page, copied to kGameNamesDir under the name the game ships it by
-// (game_name), reported as kUnmarkedCopy or kUnmarkedDetach + "/" + that
-// name and saved under the report's name with "/" as "-".
-const char kGameNamesDir[] = "game-names";
-// The top layer of an image that keeps its block whole (sprite) and of a
-// 16-bit one (rgb16) replaced by a copy of records's bottom layer, its
-// record with it.
 const char kPastedOnWhole[] = "pasted-on-whole";
 const char kPastedOnRgb16[] = "pasted-on-rgb16";
-const char kRecordsLayer0[] = "Page 0 (replace)";
-const char kRecordsLayer1[] = "Page 1 (replace)";
-const char kNewLayer[] = "New frame";
+// The real files whose application data is one record per page, copied
+// to kGameNamesDir under the name the game ships it by (game_name), are
+// reported as kUnmarkedCopy or kUnmarkedDetach + "/" + that name and saved
+// under the report's name with "/" as "-".
+const char kGameNamesDir[] = "game-names";
 // Every real file of more than one page whose page 0 is not empty is also
 // saved with that page's layer raised to the top, reported as kRaised +
 // name and saved as kRaisedFile + name.
 const char kRaised[] = "corpus-raised/";
 const char kRaisedFile[] = "raised-";
 
-const char kMovedLayer[] = "Page 2 (replace)";
-const int kMoveX = 7;
-const int kMoveY = -5;
+// The layer the paint and flatten cases work on.
 const char kPaintLayer[] = "Page 0 (replace)";
-const int kPaintX = 1;
-const int kPaintY = 1;
-const uint8_t kPaintRgb[3] = {200, 100, 50};
-const int kResizeByX = 30;
-const int kResizeByY = 20;
-const int kResizeShiftX = 17;
-const int kResizeShiftY = 9;
 const uint8_t kSharedEntry = 200;  // sprite's palette entry of entry 0's colour
 
 // The three GIMP runs: GIMP's stock plug-ins and ours; the same and a stub
