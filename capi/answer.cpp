@@ -25,8 +25,8 @@ const StiCapiError kNoMemoryError = {kOutOfMemory};
 void SetError(StiCapiError** error, const char* message) {
     if (error == nullptr) return;
     const size_t length = strlen(message);
-    // A message is at most a few hundred bytes (names it quotes are cut by
-    // their callers), far from wrapping the sum.
+    // The message is a string in this process's memory: its length, with
+    // the record's and its NUL, cannot wrap.
     StiCapiError* made = (StiCapiError*)malloc(sizeof(StiCapiError) + length + 1);
     if (made == nullptr) {
         *error = const_cast<StiCapiError*>(&kNoMemoryError);

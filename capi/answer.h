@@ -43,6 +43,13 @@ struct Argument {
 // NeedArgument of the first null one, in the order given.
 Outcome NeedArguments(std::initializer_list<Argument> arguments);
 
+// Sets a handle the call hands out to null, before anything else, so that
+// a failure never leaves the caller's old value there.
+template <class Handle>
+void ClearOutput(Handle** out) {
+    if (out != nullptr) *out = nullptr;
+}
+
 // Runs `work` (returning an Outcome) and answers for it.
 template <class Work>
 int32_t Answer(StiCapiError** error, Work&& work) noexcept {

@@ -35,7 +35,6 @@ Outcome NeedFileSize(const uint8_t* data, uint64_t size) {
 // handle goes to the caller only when it succeeds.
 template <class Open>
 Outcome OpenDocument(StiCapiDocument** out, Open&& open) {
-    *out = nullptr;
     std::unique_ptr<StiCapiDocument> made(new StiCapiDocument());
     std::string error;
     if (!open(made.get(), &error)) return error.empty() ? "The STI file could not be opened." : error;
@@ -56,6 +55,7 @@ extern "C" {
 STI_CAPI_API int32_t sti_capi_document_open(const uint8_t* data, uint64_t size, const char* fileName,
                                             StiCapiDocument** document, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(document);
         Outcome missing = NeedArgument(document, "document");
         if (missing.empty()) missing = NeedFileSize(data, size);
         if (!missing.empty()) return missing;
@@ -70,6 +70,7 @@ STI_CAPI_API int32_t sti_capi_document_open_thumbnail(const uint8_t* data, uint6
                                                       StiCapiDocument** thumbnail, uint32_t* fullWidth,
                                                       uint32_t* fullHeight, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(thumbnail);
         Outcome missing = NeedArgument(thumbnail, "thumbnail");
         if (missing.empty()) missing = NeedFileSize(data, size);
         if (!missing.empty()) return missing;
@@ -86,9 +87,9 @@ STI_CAPI_API int32_t sti_capi_document_open_thumbnail(const uint8_t* data, uint6
 
 STI_CAPI_API int32_t sti_capi_document_new(StiCapiDocument** document, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(document);
         Outcome missing = NeedArgument(document, "document");
         if (!missing.empty()) return missing;
-        *document = nullptr;
         *document = new StiCapiDocument();
         return Outcome();
     });

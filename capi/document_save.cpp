@@ -43,9 +43,9 @@ STI_CAPI_API int32_t sti_capi_document_check_save(const StiCapiDocument* documen
 STI_CAPI_API int32_t sti_capi_document_save(const StiCapiDocument* document, StiCapiSaved** saved,
                                             StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(saved);
         Outcome missing = NeedArguments({{document, "document"}, {saved, "saved"}});
         if (!missing.empty()) return missing;
-        *saved = nullptr;
         std::unique_ptr<StiCapiSaved> made(new StiCapiSaved());
         std::string why;
         if (!save_sprite(document->document, &made->file, &made->warnings, &why))
@@ -95,9 +95,9 @@ STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t 
 STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t layer, StiCapiBytes** text,
                                                     StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(text);
         Outcome missing = NeedArguments({{name, "name"}, {text, "text"}});
         if (!missing.empty()) return missing;
-        *text = nullptr;
         const std::string message = fact_not_kept_message(name, layer);
         uint8_t* copy = (uint8_t*)malloc(message.size() + 1);
         if (copy == nullptr) return capi::kOutOfMemory;

@@ -60,10 +60,10 @@ extern "C" {
 STI_CAPI_API int32_t sti_capi_file_open(const uint8_t* data, uint64_t size, StiCapiFile** file,
                                         StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(file);
         Outcome missing = NeedArgument(file, "file");
         if (missing.empty() && size != 0) missing = NeedArgument(data, "data");
         if (!missing.empty()) return missing;
-        *file = nullptr;
         StiCapiFile* parsed = (StiCapiFile*)calloc(1, sizeof(StiCapiFile));
         if (parsed == nullptr) return capi::kOutOfMemory;
         char message[256];

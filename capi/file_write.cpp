@@ -80,9 +80,9 @@ extern "C" {
 STI_CAPI_API int32_t sti_capi_encode_page(const uint8_t* indices, uint64_t count, uint16_t width, uint16_t height,
                                           StiCapiBytes** stream, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(stream);
         Outcome missing = NeedArgument(stream, "stream");
         if (!missing.empty()) return missing;
-        *stream = nullptr;
         CodecBlock encoded;
         uint32_t length = 0;
         Outcome failed = EncodePage(indices, count, width, height, &encoded, &length);
@@ -94,9 +94,9 @@ STI_CAPI_API int32_t sti_capi_encode_page(const uint8_t* indices, uint64_t count
 STI_CAPI_API int32_t sti_capi_writer_new(const uint8_t* palette, uint64_t paletteSize, uint16_t headerWidth,
                                          uint16_t headerHeight, StiCapiWriter** writer, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(writer);
         Outcome missing = NeedArguments({{writer, "writer"}, {palette, "palette"}});
         if (!missing.empty()) return missing;
-        *writer = nullptr;
         if (paletteSize != STI_PALETTE_SIZE) return "A palette is 768 bytes: 256 x (red, green, blue).";
         if (headerWidth == 0 || headerHeight == 0) return "The header's width and height must not be 0.";
         StiCapiWriter* made = new StiCapiWriter();
@@ -163,9 +163,9 @@ STI_CAPI_API int32_t sti_capi_writer_keep_header(StiCapiWriter* writer, const ui
 
 STI_CAPI_API int32_t sti_capi_writer_write(const StiCapiWriter* writer, StiCapiBytes** file, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(file);
         Outcome missing = NeedArguments({{writer, "writer"}, {file, "file"}});
         if (!missing.empty()) return missing;
-        *file = nullptr;
         if (writer->pages.empty()) return "An STI file needs at least one page.";
         std::vector<StiKeptSubImage> pages(writer->pages.size());
         for (size_t i = 0; i < pages.size(); ++i) {
@@ -196,10 +196,10 @@ STI_CAPI_API int32_t sti_capi_write_rgb16(uint16_t width, uint16_t height, const
                                           const uint8_t* appData, uint64_t appDataSize, const uint8_t* keptHeader,
                                           uint64_t keptHeaderSize, StiCapiBytes** file, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
+        capi::ClearOutput(file);
         Outcome missing = NeedArguments({{file, "file"}, {rgb, "rgb"}});
         if (missing.empty() && appDataSize != 0) missing = NeedArgument(appData, "appData");
         if (!missing.empty()) return missing;
-        *file = nullptr;
         if (width == 0 || height == 0) return "A 16-bit RGB picture's width and height must not be 0.";
         // Three bytes per pixel of at most 65535 x 65535: below 2^34.
         const uint64_t wanted = 3 * (uint64_t)width * height;

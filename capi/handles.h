@@ -20,11 +20,10 @@ struct StiCapiBytes {
     uint64_t size;
 };
 
-// A parsed file: the codec's record, which owns copies of the file's
-// parts, and its header as read (for the bytes no reader interprets).
+// A parsed file, filled once by sti_capi_file_open.
 struct StiCapiFile {
-    StiImage image;
-    uint8_t header[STI_HEADER_SIZE];
+    StiImage image;                   // the codec's record: copies of the file's parts
+    uint8_t header[STI_HEADER_SIZE];  // the header as read, for the bytes no reader interprets
 };
 
 // One page a writer will store, with its own copy of the stream.
@@ -36,28 +35,28 @@ struct CapiWriterPage {
     std::vector<uint8_t> stream;
 };
 
-// An ETRLE file being put together, filled by the writer entries in the
-// order the caller calls them.
+// An ETRLE file being put together by the writer entries.
 struct StiCapiWriter {
-    uint8_t palette[STI_PALETTE_SIZE];
-    uint16_t headerWidth;
+    uint8_t palette[STI_PALETTE_SIZE];  // from sti_capi_writer_new
+    uint16_t headerWidth;               // from sti_capi_writer_new, never 0
     uint16_t headerHeight;
-    std::vector<CapiWriterPage> pages;  // in table order
-    std::vector<uint8_t> appData;
-    bool keepsHeader;                   // whether `kept` holds an opened file's set
+    std::vector<CapiWriterPage> pages;  // appended by add_page and add_stream, in table order
+    std::vector<uint8_t> appData;       // replaced by set_app_data
+    bool keepsHeader;                   // set by keep_header: `kept` holds an opened file's set
     StiPreservedHeader kept;
 };
 
-// A sprite document and what its open had to say (nothing for a new one).
+// A sprite document: made by an open or sti_capi_document_new, changed by
+// the document setters.
 struct StiCapiDocument {
     sti_sprite::SpriteDocument document;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // what the open had to say; none for a new document
 };
 
-// What a document's save gave.
+// What a document's save gave, filled once by sti_capi_document_save.
 struct StiCapiSaved {
     std::vector<uint8_t> file;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // the lines to show the user once the file is written
 };
 
 namespace capi {

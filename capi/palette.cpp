@@ -67,10 +67,8 @@ STI_CAPI_API int32_t sti_capi_palette_make(const uint8_t* rgba, uint64_t pixelCo
         if (!missing.empty()) return missing;
         uint8_t* mask = OpaqueMask(rgba, pixelCount);
         if (mask == nullptr) return capi::kOutOfMemory;
-        // Made into a copy, so that a failure leaves the caller's palette
-        // as it was.
-        uint8_t made[768];
-        memcpy(made, palette, sizeof made);
+        // Made apart, so that a failure leaves the caller's palette as it was.
+        uint8_t made[768] = {0};
         ColourIndices known;
         const PaletteMaker how = MakeDocumentPalette(rgba, mask, (size_t)pixelCount, kRgba, made, &known);
         FreeColourIndices(&known);

@@ -208,7 +208,8 @@ TEST(CapiFileRead, RefusedCalls) {
     const uint8_t* block = nullptr;
     uint64_t size = 0;
     StiCapiPageInfo page;
-    StiCapiFile* opened = nullptr;
+    // A refused open leaves no old value in the handle it would hand out.
+    StiCapiFile* opened = reinterpret_cast<StiCapiFile*>(&page);
     const struct {
         const char* what;
         std::string said;
@@ -236,6 +237,7 @@ TEST(CapiFileRead, RefusedCalls) {
          "ETRLE STI has no non-empty sub-image."},
     };
     for (const auto& row : rows) EXPECT_EQ(row.said, row.message) << row.what;
+    EXPECT_EQ(opened, nullptr);
 }
 
 }  // namespace
