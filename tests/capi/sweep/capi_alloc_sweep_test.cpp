@@ -37,19 +37,11 @@ std::string Failure(StiCapiError* error) {
 // same ones.
 std::string Digest(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes: " + std::string(bytes.begin(), bytes.end()); }
 
-// A file opened as a document and saved unchanged.
-struct OpenAndSave : Scenario {
-    Bytes bytes;
+// A document saved: the saved file and its warnings, or the refusal.
+struct SavedDocument : Scenario {
     StiCapiDocument* document = nullptr;
     StiCapiSaved* saved = nullptr;
     StiCapiError* error = nullptr;
-
-    explicit OpenAndSave(Bytes file) : bytes(std::move(file)) {}
-
-    void Act() override {
-        if (Capi().document_open(bytes.data(), bytes.size(), "SWEEP.STI", &document, &error))
-            Capi().document_save(document, &saved, &error);
-    }
 
     std::string Collect() override {
         std::string result = error != nullptr ? Failure(error) : "";
@@ -60,7 +52,6 @@ struct OpenAndSave : Scenario {
             Capi().saved_file(saved, &data, &size, nullptr);
             Capi().saved_warning_count(saved, &warnings, nullptr);
             result = std::to_string(warnings) + " warnings, " + Digest(Block(data, size));
-            result += Block(data, size) == bytes ? " (as opened)" : "";
         }
         Capi().saved_free(saved);
         Capi().document_free(document);
@@ -71,11 +62,20 @@ struct OpenAndSave : Scenario {
     }
 };
 
+// A file opened as a document and saved unchanged.
+struct OpenAndSave : SavedDocument {
+    Bytes bytes;
+
+    explicit OpenAndSave(Bytes file) : bytes(std::move(file)) {}
+
+    void Act() override {
+        if (Capi().document_open(bytes.data(), bytes.size(), "SWEEP.STI", &document, &error))
+            Capi().document_save(document, &saved, &error);
+    }
+};
+
 // A new document built up through the setters and saved.
-struct BuildAndSave : Scenario {
-    StiCapiDocument* document = nullptr;
-    StiCapiSaved* saved = nullptr;
-    StiCapiError* error = nullptr;
+struct BuildAndSave : SavedDocument {
     const uint8_t colours[6] = {10, 10, 10, 20, 20, 20};
     const uint8_t pixels[4] = {0, 0, 1, 255};
     const uint8_t record[16] = {1};
@@ -90,22 +90,6 @@ struct BuildAndSave : Scenario {
             Capi().document_insert_layer(document, 0, &info, "Frame", pixels, sizeof pixels, &error) &&
             Capi().document_set_fact(document, 0, "sti-app-record", record, sizeof record, &error))
             Capi().document_save(document, &saved, &error);
-    }
-
-    std::string Collect() override {
-        std::string result = error != nullptr ? Failure(error) : "";
-        if (saved != nullptr) {
-            const uint8_t* data = nullptr;
-            uint64_t size = 0;
-            Capi().saved_file(saved, &data, &size, nullptr);
-            result = Digest(Block(data, size));
-        }
-        Capi().saved_free(saved);
-        Capi().document_free(document);
-        document = nullptr;
-        saved = nullptr;
-        error = nullptr;
-        return result;
     }
 };
 
