@@ -1,7 +1,7 @@
 /* sti_capi.h - the C interface to the STI codec, the palette library and
- * the sprite layer, for front ends written in other languages (Python through ctypes, the
- * browser through WebAssembly). Built as a shared library: libsti_capi.so
- * natively, sti_capi.dll for Windows.
+ * the sprite layer, for front ends written in other languages (Python
+ * through ctypes, the browser through WebAssembly). Built as a shared
+ * library: libsti_capi.so natively, sti_capi.dll for Windows.
  *
  * STI files are the palette-indexed pictures and sprites of an old tactical
  * game: a 64-byte header, a palette of 256 colours, a table of pages
@@ -17,7 +17,9 @@
  * - Every call that can fail returns int32_t: 1 on success, 0 on failure.
  *   Its last argument `error` may be null; otherwise *error is set to null
  *   on success and, on failure, to an StiCapiError whose message (UTF-8,
- *   NUL-terminated) says why. Release it with sti_capi_error_free.
+ *   NUL-terminated) says why. Release it with sti_capi_error_free. A
+ *   call that hands out a handle sets it to null first, so a failure
+ *   leaves null there.
  * - Calls that cannot fail return their value directly: the version
  *   number, an error's message, a block's bytes and size, and the free
  *   calls (which take null and do nothing).
