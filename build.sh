@@ -2,15 +2,16 @@
 # Builds the plug-in for Windows x64 (dist/StiFormat.8bi, dist/stihost.exe,
 # the converter dist/sticonv.exe and dist/sti-tools-windows.zip)
 # and natively (dist/native/libStiFormat.so, dist/native/stihost, the
-# converter dist/native/sticonv and the GIMP 2.10 plug-in
-# dist/native/gimp/file-sti/file-sti).
+# converter dist/native/sticonv, the GIMP 2.10 plug-in
+# dist/native/gimp/file-sti/file-sti and the C interface's libraries
+# dist/native/libsti_capi.so and dist/sti_capi.dll).
 set -euo pipefail
 source "$(dirname "$0")/scripts/trees.sh"
 "$root/scripts/setup.sh"
 
 configure_release_trees
-build_tree native StiFormat stihost sticonv file-sti
-build_tree win StiFormat stihost sticonv windows_zip
+build_tree native StiFormat stihost sticonv file-sti sti_capi
+build_tree win StiFormat stihost sticonv windows_zip sti_capi
 
 cat <<MSG
 
@@ -22,6 +23,7 @@ Built:
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
   $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)
+  $root/dist/native/libsti_capi.so, $root/dist/sti_capi.dll   the C interface for front ends in other languages
 Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
 Plug-ins/File Formats) and restart the editor.
 GIMP: copy the folder dist/native/gimp/file-sti into ~/.config/GIMP/2.10/plug-ins/

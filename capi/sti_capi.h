@@ -1,0 +1,495 @@
+/* sti_capi.h - the C interface to the STI codec, the palette library and
+ * the sprite layer, for front ends written in other languages (Python
+ * through ctypes, the browser through WebAssembly). Built as a shared
+ * library: libsti_capi.so natively, sti_capi.dll for Windows.
+ *
+ * STI files are the palette-indexed pictures and sprites of an old tactical
+ * game: a 64-byte header, a palette of 256 colours, a table of pages
+ * ("sub-images", each with its size, two 16-bit fields that sprites use as
+ * signed x and y offsets, and a run-length stream of palette indices), the
+ * pixel section and an opaque application data block. Index 0 is
+ * transparent everywhere. Two other forms hold one picture: uncompressed
+ * indices, and 16-bit 5-6-5 RGB pixels (loading screens).
+ *
+ * Conventions, the same for every call:
+ * - Plain C types of fixed width. Sizes of byte blocks are uint64_t; page
+ *   and pixel counts uint32_t (a page has at most 65535 x 65535 pixels).
+ * - Every call that can fail returns int32_t: 1 on success, 0 on failure.
+ *   Its last argument `error` may be null; otherwise *error is set to null
+ *   on success and, on failure, to an StiCapiError whose message (UTF-8,
+ *   NUL-terminated) says why. Release it with sti_capi_error_free. A
+ *   call that hands out a handle sets it to null first, so a failure
+ *   leaves null there.
+ * - Calls that cannot fail return their value directly: the version
+ *   number, an error's message, a block's bytes and size, and the free
+ *   calls (which take null and do nothing).
+ * - Memory the library hands out is freed only by the library's own free
+ *   calls (sti_capi_bytes_free, sti_capi_file_free, ...), never by the
+ *   caller's allocator: a Windows DLL's C runtime and the caller's must not
+ *   free each other's memory. Pointers a handle hands out (a page's
+ *   stream, the palette, a layer's name) stay valid until that handle is
+ *   released or changed (a document's setters).
+ * - No global state: every object belongs to a handle the caller
+ *   releases, and calls on different handles may run on different threads
+ *   at once (one handle is used by one thread at a time).
+ * - Buffers the caller fills or reads come with their size, checked
+ *   before anything is written; a null handle, an index out of range or a
+ *   short buffer is a failure with a message, never a crash.
+ * - The interface has a version, STI_CAPI_VERSION. A caller checks it at
+ *   load with sti_capi_check_version, which refuses a library of another
+ *   version, naming both.
+ */
+#ifndef STI_CAPI_H
+#define STI_CAPI_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(STI_CAPI_BUILD)
+#define STI_CAPI_API __declspec(dllexport)
+#else
+#define STI_CAPI_API
+#endif
+#elif defined(__GNUC__)
+#define STI_CAPI_API __attribute__((visibility("default")))
+#else
+#define STI_CAPI_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The interface version this header describes. It changes whenever an
+ * entry, an argument or a structure changes. */
+#define STI_CAPI_VERSION 1u
+
+/* ---- Errors ------------------------------------------------------------ */
+
+typedef struct StiCapiError StiCapiError;
+
+/* The failure's message, UTF-8; valid until the error is released. */
+STI_CAPI_API const char* sti_capi_error_message(const StiCapiError* error);
+
+STI_CAPI_API void sti_capi_error_free(StiCapiError* error);
+
+/* ---- Version ----------------------------------------------------------- */
+
+/* The version of the interface the library implements. */
+STI_CAPI_API uint32_t sti_capi_version(void);
+
+/* Succeeds when the library implements `callerVersion` (the caller's
+ * STI_CAPI_VERSION); otherwise fails with a message naming both versions. */
+STI_CAPI_API int32_t sti_capi_check_version(uint32_t callerVersion, StiCapiError** error);
+
+/* ---- Byte blocks --------------------------------------------------------- */
+
+/* A block of bytes the library made (a written file, an encoded stream). */
+typedef struct StiCapiBytes StiCapiBytes;
+
+/* The block's bytes (never null for a block, even of size 0). */
+STI_CAPI_API const uint8_t* sti_capi_bytes_data(const StiCapiBytes* bytes);
+
+STI_CAPI_API uint64_t sti_capi_bytes_size(const StiCapiBytes* bytes);
+
+STI_CAPI_API void sti_capi_bytes_free(StiCapiBytes* bytes);
+
+/* ---- Reading a file -------------------------------------------------------- */
+
+/* A parsed file. It holds copies of the file's parts, not the caller's
+ * bytes, which may go as soon as sti_capi_file_open returns. */
+typedef struct StiCapiFile StiCapiFile;
+
+/* The file's pixel form. */
+#define STI_CAPI_FORM_ETRLE 1u        /* indexed, a table of run-length pages */
+#define STI_CAPI_FORM_UNCOMPRESSED 2u /* indexed, one picture of plain indices */
+#define STI_CAPI_FORM_RGB16 3u        /* one picture of 16-bit 5-6-5 pixels */
+
+typedef struct StiCapiFileInfo {
+    uint32_t form;           /* STI_CAPI_FORM_... */
+    uint32_t flags;          /* the header's flags word as stored */
+    uint16_t width;          /* the header's size, never 0 */
+    uint16_t height;
+    uint16_t pictureWidth;   /* the main picture's size: the first page with */
+    uint16_t pictureHeight;  /* a size, else the header's */
+    uint32_t pageCount;      /* table entries (ETRLE), else 0 */
+    int32_t firstPage;       /* the first page with a size; -1 when none */
+    uint32_t bitsPerPixel;   /* 8 indexed, 16 RGB */
+    uint32_t paletteColours; /* 256 indexed, 0 RGB */
+    uint32_t pixelDataSize;  /* the pixel section's bytes */
+    uint32_t appDataSize;    /* the application data block's bytes */
+} StiCapiFileInfo;
+
+/* One page of an ETRLE file, as its table entry says. */
+typedef struct StiCapiPageInfo {
+    uint16_t width;       /* 0 x 0 (or any zero side) is an empty page */
+    uint16_t height;
+    uint16_t preserved1;  /* the entry's two 16-bit fields as stored */
+    uint16_t preserved2;
+    int32_t x;            /* the same fields read as signed offsets */
+    int32_t y;
+    uint32_t dataOffset;  /* the stream's place in the pixel section */
+    uint32_t dataLength;
+} StiCapiPageInfo;
+
+/* Parses `size` bytes of a whole file. Refuses what the codec refuses
+ * (with its message): a short or foreign file, zlib-compressed pixels, RGB
+ * of another depth, a table or stream past the end. A page whose stream
+ * does not decode still opens; decoding that page fails. */
+STI_CAPI_API int32_t sti_capi_file_open(const uint8_t* data, uint64_t size, StiCapiFile** file,
+                                        StiCapiError** error);
+
+STI_CAPI_API void sti_capi_file_free(StiCapiFile* file);
+
+STI_CAPI_API int32_t sti_capi_file_info(const StiCapiFile* file, StiCapiFileInfo* info, StiCapiError** error);
+
+/* The 64 header bytes as stored. */
+STI_CAPI_API int32_t sti_capi_file_header(const StiCapiFile* file, const uint8_t** header, StiCapiError** error);
+
+/* The palette, 256 x (red, green, blue); an RGB file has none. */
+STI_CAPI_API int32_t sti_capi_file_palette(const StiCapiFile* file, const uint8_t** palette, StiCapiError** error);
+
+/* The application data block (*data is never null, *size may be 0). */
+STI_CAPI_API int32_t sti_capi_file_app_data(const StiCapiFile* file, const uint8_t** data, uint64_t* size,
+                                            StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_file_page(const StiCapiFile* file, uint32_t index, StiCapiPageInfo* info,
+                                        StiCapiError** error);
+
+/* The page's run-length stream as stored, for writing it again unchanged
+ * (*stream is never null, *length may be 0). */
+STI_CAPI_API int32_t sti_capi_file_page_stream(const StiCapiFile* file, uint32_t index, const uint8_t** stream,
+                                               uint64_t* length, StiCapiError** error);
+
+/* Decodes page `index` into width x height indices, rows top to bottom;
+ * `capacity` is the buffer's size in bytes. An empty page writes nothing. */
+STI_CAPI_API int32_t sti_capi_file_decode_page(const StiCapiFile* file, uint32_t index, uint8_t* indices,
+                                               uint64_t capacity, StiCapiError** error);
+
+/* Decodes the main picture of an indexed file (the first page with a size,
+ * or the uncompressed picture) into pictureWidth x pictureHeight indices. */
+STI_CAPI_API int32_t sti_capi_file_decode_picture(const StiCapiFile* file, uint8_t* indices, uint64_t capacity,
+                                                  StiCapiError** error);
+
+/* Decodes a 16-bit RGB file into width x height x (red, green, blue). */
+STI_CAPI_API int32_t sti_capi_file_decode_rgb(const StiCapiFile* file, uint8_t* rgb, uint64_t capacity,
+                                              StiCapiError** error);
+
+/* ---- Writing a file -------------------------------------------------------- */
+
+/* Encodes width x height indices (rows top to bottom; `count` must be
+ * width x height) as the run-length stream files store: maximal runs of
+ * index 0 and of other indices, at most 127 pixels each, every row closed. */
+STI_CAPI_API int32_t sti_capi_encode_page(const uint8_t* indices, uint64_t count, uint16_t width, uint16_t height,
+                                          StiCapiBytes** stream, StiCapiError** error);
+
+/* An indexed ETRLE file being put together: the palette and the header's
+ * size first, then the pages in table order, then sti_capi_writer_write. */
+typedef struct StiCapiWriter StiCapiWriter;
+
+/* `palette` is 256 x (red, green, blue) (`paletteSize` 768); the header's
+ * width and height are not 0. */
+STI_CAPI_API int32_t sti_capi_writer_new(const uint8_t* palette, uint64_t paletteSize, uint16_t headerWidth,
+                                         uint16_t headerHeight, StiCapiWriter** writer, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_writer_free(StiCapiWriter* writer);
+
+/* Appends a page of width x height indices (`count` of them), encoded as
+ * sti_capi_encode_page does, with its table fields. */
+STI_CAPI_API int32_t sti_capi_writer_add_page(StiCapiWriter* writer, uint16_t width, uint16_t height,
+                                              uint16_t preserved1, uint16_t preserved2, const uint8_t* indices,
+                                              uint64_t count, StiCapiError** error);
+
+/* Appends a page whose stream is stored as given (a page carried over
+ * from an opened file byte for byte); `stream` may be null for length 0. */
+STI_CAPI_API int32_t sti_capi_writer_add_stream(StiCapiWriter* writer, uint16_t width, uint16_t height,
+                                                uint16_t preserved1, uint16_t preserved2, const uint8_t* stream,
+                                                uint64_t length, StiCapiError** error);
+
+/* The application data block (replaces any given before). */
+STI_CAPI_API int32_t sti_capi_writer_set_app_data(StiCapiWriter* writer, const uint8_t* data, uint64_t size,
+                                                  StiCapiError** error);
+
+/* Keeps the header bytes no reader interprets (and the flag bits outside
+ * the pixel form) from `header`, the first bytes of an opened indexed
+ * file, so that a rebuilt file has them again. */
+STI_CAPI_API int32_t sti_capi_writer_keep_header(StiCapiWriter* writer, const uint8_t* header, uint64_t size,
+                                                 StiCapiError** error);
+
+/* The whole file: the streams back to back in table order. Refuses a
+ * writer without pages and a file past 32-bit sizes. The writer stays as
+ * it was and may write again. */
+STI_CAPI_API int32_t sti_capi_writer_write(const StiCapiWriter* writer, StiCapiBytes** file, StiCapiError** error);
+
+/* A whole 16-bit RGB file of width x height x (red, green, blue) bytes
+ * (`rgbSize` of them), each colour rounded to its nearest 5-6-5 value. The
+ * application data block may be null for size 0; `keptHeader` (the first
+ * bytes of an opened 16-bit file, or null) gives the header bytes no
+ * reader interprets, else those real files have. */
+STI_CAPI_API int32_t sti_capi_write_rgb16(uint16_t width, uint16_t height, const uint8_t* rgb, uint64_t rgbSize,
+                                          const uint8_t* appData, uint64_t appDataSize, const uint8_t* keptHeader,
+                                          uint64_t keptHeaderSize, StiCapiBytes** file, StiCapiError** error);
+
+/* ---- Palettes ------------------------------------------------------------ */
+
+/* Pixels are 4 bytes each: red, green, blue, alpha. A pixel whose alpha is
+ * below 128 is transparent (index 0); every other pixel is opaque and
+ * takes an entry 1..255, never 0. The palette library takes pictures of
+ * up to 30000 x 30000 pixels. */
+
+/* How sti_capi_palette_make made the palette. */
+#define STI_CAPI_PALETTE_EXACT 1u      /* the picture's own colours, at most 255 */
+#define STI_CAPI_PALETTE_MEDIAN_CUT 2u /* a median cut of its colours */
+#define STI_CAPI_PALETTE_REFINED 3u    /* a median cut or merge, then refined */
+
+/* Makes a palette for the opaque pixels of `pixelCount` RGBA pixels into
+ * `palette` (`paletteSize` 768): exactly their colours when they are at
+ * most 255, else the median cut refined on their colours. Entry 0 is
+ * black. *maker (may be null) says which. */
+STI_CAPI_API int32_t sti_capi_palette_make(const uint8_t* rgba, uint64_t pixelCount, uint8_t* palette,
+                                           uint64_t paletteSize, uint32_t* maker, StiCapiError** error);
+
+/* What sti_capi_palette_map did with the pixels that had or show
+ * transparency. */
+typedef struct StiCapiMapCounts {
+    uint64_t unchanged;       /* pixels that kept their old index, transparent ones included */
+    uint64_t madeOpaque;      /* opaque pixels whose old index was 0 */
+    uint64_t entryZeroOpaque; /* other opaque pixels of entry 0's colour */
+} StiCapiMapCounts;
+
+/* Maps `pixelCount` RGBA pixels to indices over `palette`: transparent ->
+ * 0; else the pixel's old index when `oldIndices` (`pixelCount` bytes, or
+ * null) has one whose entry 1..255 still has its colour; else the lowest
+ * entry 1..255 of exactly its colour; else the nearest entry 1..255.
+ * `counts` may be null. */
+STI_CAPI_API int32_t sti_capi_palette_map(const uint8_t* rgba, uint64_t pixelCount, const uint8_t* palette,
+                                          uint64_t paletteSize, const uint8_t* oldIndices, uint8_t* indices,
+                                          uint64_t capacity, StiCapiMapCounts* counts, StiCapiError** error);
+
+/* ---- Sprite documents ------------------------------------------------------ */
+
+/* A file as an image editor holds it, with every rule the GIMP plug-ins
+ * apply to open and save it (the sprite layer's; this is a thin mapping of
+ * it). A document holds:
+ * - A mode (STI_CAPI_MODE_...) and a canvas size. An opened sprite's canvas
+ *   holds every page at its offsets and the offsets' origin, which two
+ *   guides mark (one horizontal, one vertical). A save takes the origin on
+ *   each axis from the only guide of that orientation, else from the fact
+ *   sti-origin, else the canvas's top left corner.
+ * - The layers in stack order, bottom first: page 0 of an opened sprite is
+ *   layer 0. Each has a UTF-8 name, its top-left corner on the canvas, its
+ *   size, its pixels (STI_CAPI_PIXELS_...) and its facts. An opened indexed
+ *   page is a layer "Page N (replace)" of index and alpha pairs (index 0 at
+ *   alpha 0, every other index at 255); an empty page a 1 x 1 transparent
+ *   layer "Page N (empty)" whose fact sti-empty-page keeps its size; a
+ *   16-bit file one RGB layer "Picture".
+ * - The colour map of an indexed document: 3 bytes an entry; the file's 256
+ *   at open. A save writes up to 255 entries from entry 1 on, behind a
+ *   black entry 0 for transparency, and 256 entries as they are.
+ * - Facts: named byte blocks for what an editor has no field for, the
+ *   image's and each layer's (a GIMP front end keeps each as a persistent
+ *   parasite of its name): sti-form ("indexed" or "rgb565"), sti-origin
+ *   ("X Y"), sti-header-size ("W H"), sti-header (the 64 header bytes),
+ *   sti-header-follows, sti-app-data, sti-app-pages, sti-app-records, and
+ *   per layer sti-app-record and sti-empty-page. A fact of another name is
+ *   carried and ignored.
+ * - For the 16-bit form, the picture a save writes: the canvas as one RGB
+ *   picture, composed by the editor.
+ * Transparency comes only from alpha: below 128 is transparent, a layer
+ * without alpha is opaque. An opaque pixel of entry 0 (kept for
+ * transparency) in a 256-entry colour map takes the lowest other entry of
+ * entry 0's colour; when there is none the save is refused, naming the
+ * layer, the pixel and its colour. */
+
+typedef struct StiCapiDocument StiCapiDocument;
+
+#define STI_CAPI_MODE_INDEXED 0u
+#define STI_CAPI_MODE_RGB 1u
+#define STI_CAPI_MODE_GRAY 2u
+
+/* A layer's pixels, rows top to bottom, no padding. */
+#define STI_CAPI_PIXELS_NONE 0u          /* none: the layer counts for its name and facts */
+#define STI_CAPI_PIXELS_INDEXED 1u       /* 1 byte a pixel, a colour-map index, opaque */
+#define STI_CAPI_PIXELS_INDEXED_ALPHA 2u /* 2 bytes a pixel: index, then alpha */
+#define STI_CAPI_PIXELS_RGB 3u           /* 3 bytes a pixel: red, green, blue, opaque */
+
+#define STI_CAPI_GUIDE_HORIZONTAL 0u /* a line across: its position is a row */
+#define STI_CAPI_GUIDE_VERTICAL 1u   /* a line down: its position is a column */
+
+/* The owner of the image's own facts, where a call takes a layer index. */
+#define STI_CAPI_IMAGE (-1)
+
+typedef struct StiCapiDocumentInfo {
+    uint32_t mode;         /* STI_CAPI_MODE_... */
+    uint32_t width;        /* the canvas */
+    uint32_t height;
+    uint32_t layerCount;
+    uint32_t guideCount;
+    uint32_t colourCount;  /* the colour map's entries */
+    uint32_t factCount;    /* the image's */
+    uint32_t warningCount; /* what the open had to say */
+    uint64_t pictureSize;  /* bytes of the 16-bit form's picture */
+} StiCapiDocumentInfo;
+
+typedef struct StiCapiLayerInfo {
+    int32_t x;          /* the top-left corner on the canvas */
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    uint32_t form;      /* STI_CAPI_PIXELS_... */
+    uint32_t isGroup;   /* 1 for a layer group, which a save refuses */
+    uint32_t factCount; /* the layer's (ignored when a layer is given) */
+} StiCapiLayerInfo;
+
+typedef struct StiCapiGuide {
+    uint32_t orientation; /* STI_CAPI_GUIDE_... */
+    int32_t position;     /* from the canvas's top or left edge */
+} StiCapiGuide;
+
+/* Opens the `size` bytes of a whole file; `fileName` (UTF-8, may be null)
+ * is how messages name it. Refuses a damaged file with the codec's message
+ * ("Page 1: STI ETRLE row is wider than its sub-image."), a page or a
+ * whole sprite larger than a front end is asked to hold, "Out of memory.". */
+STI_CAPI_API int32_t sti_capi_document_open(const uint8_t* data, uint64_t size, const char* fileName,
+                                            StiCapiDocument** document, StiCapiError** error);
+
+/* The preview of an open dialog: the first page with a size alone at 0, 0
+ * on a canvas of its size (a 1 x 1 transparent "Page 0 (empty)" when there
+ * is none), or a 16-bit file's picture; *fullWidth and *fullHeight get the
+ * canvas size sti_capi_document_open gives. */
+STI_CAPI_API int32_t sti_capi_document_open_thumbnail(const uint8_t* data, uint64_t size,
+                                                      StiCapiDocument** thumbnail, uint32_t* fullWidth,
+                                                      uint32_t* fullHeight, StiCapiError** error);
+
+/* An empty indexed document of canvas 0 x 0, to be built up and saved. */
+STI_CAPI_API int32_t sti_capi_document_new(StiCapiDocument** document, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_document_free(StiCapiDocument* document);
+
+STI_CAPI_API int32_t sti_capi_document_info(const StiCapiDocument* document, StiCapiDocumentInfo* info,
+                                            StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_set_canvas(StiCapiDocument* document, uint32_t mode, uint32_t width,
+                                                  uint32_t height, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_guide(const StiCapiDocument* document, uint32_t index, StiCapiGuide* guide,
+                                             StiCapiError** error);
+
+/* Replaces every guide with `count` given (`guides` may be null for 0). */
+STI_CAPI_API int32_t sti_capi_document_set_guides(StiCapiDocument* document, const StiCapiGuide* guides,
+                                                  uint32_t count, StiCapiError** error);
+
+/* The colour map, 3 bytes an entry (*colours never null, *size may be 0). */
+STI_CAPI_API int32_t sti_capi_document_colormap(const StiCapiDocument* document, const uint8_t** colours,
+                                                uint64_t* size, StiCapiError** error);
+
+/* `size` is a multiple of 3 (may be 0, with null `colours`). */
+STI_CAPI_API int32_t sti_capi_document_set_colormap(StiCapiDocument* document, const uint8_t* colours,
+                                                    uint64_t size, StiCapiError** error);
+
+/* The 16-bit form's picture, width x height x (red, green, blue). */
+STI_CAPI_API int32_t sti_capi_document_picture(const StiCapiDocument* document, const uint8_t** rgb,
+                                               uint64_t* size, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_set_picture(StiCapiDocument* document, const uint8_t* rgb, uint64_t size,
+                                                   StiCapiError** error);
+
+/* Line `index` of what the open had to say (UTF-8). */
+STI_CAPI_API int32_t sti_capi_document_warning(const StiCapiDocument* document, uint32_t index,
+                                               const char** text, StiCapiError** error);
+
+/* ---- The layers, bottom first ---- */
+
+STI_CAPI_API int32_t sti_capi_document_layer(const StiCapiDocument* document, uint32_t index,
+                                             StiCapiLayerInfo* info, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_layer_name(const StiCapiDocument* document, uint32_t index,
+                                                  const char** name, StiCapiError** error);
+
+/* width x height pixels of the layer's form (*pixels never null). */
+STI_CAPI_API int32_t sti_capi_document_layer_pixels(const StiCapiDocument* document, uint32_t index,
+                                                    const uint8_t** pixels, uint64_t* size, StiCapiError** error);
+
+/* Inserts a layer at `position` (0 the bottom, the layer count the top)
+ * with no facts: `info` gives its place, size, form and whether it is a
+ * group; `pixels` holds `size` = width x height x the form's bytes. */
+STI_CAPI_API int32_t sti_capi_document_insert_layer(StiCapiDocument* document, uint32_t position,
+                                                    const StiCapiLayerInfo* info, const char* name,
+                                                    const uint8_t* pixels, uint64_t size, StiCapiError** error);
+
+/* Replaces everything of layer `index` but its facts, as insert gives it. */
+STI_CAPI_API int32_t sti_capi_document_set_layer(StiCapiDocument* document, uint32_t index,
+                                                 const StiCapiLayerInfo* info, const char* name,
+                                                 const uint8_t* pixels, uint64_t size, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_document_remove_layer(StiCapiDocument* document, uint32_t index,
+                                                    StiCapiError** error);
+
+/* Moves layer `from`, with its facts, so that it becomes layer `to`. */
+STI_CAPI_API int32_t sti_capi_document_move_layer(StiCapiDocument* document, uint32_t from, uint32_t to,
+                                                  StiCapiError** error);
+
+/* ---- Facts of the image (layer STI_CAPI_IMAGE) or of a layer ---- */
+
+STI_CAPI_API int32_t sti_capi_document_fact(const StiCapiDocument* document, int32_t layer, uint32_t index,
+                                            const char** name, const uint8_t** bytes, uint64_t* size,
+                                            StiCapiError** error);
+
+/* *found is 1 with the fact's bytes, or 0 when there is no fact `name`. */
+STI_CAPI_API int32_t sti_capi_document_find_fact(const StiCapiDocument* document, int32_t layer, const char* name,
+                                                 const uint8_t** bytes, uint64_t* size, int32_t* found,
+                                                 StiCapiError** error);
+
+/* Replaces the fact `name`, or adds it after the others. */
+STI_CAPI_API int32_t sti_capi_document_set_fact(StiCapiDocument* document, int32_t layer, const char* name,
+                                                const uint8_t* bytes, uint64_t size, StiCapiError** error);
+
+/* Removes the fact `name` when there is one. */
+STI_CAPI_API int32_t sti_capi_document_remove_fact(StiCapiDocument* document, int32_t layer, const char* name,
+                                                   StiCapiError** error);
+
+/* ---- Saving ---- */
+
+/* *answer is 1 when the document is saved as a 16-bit picture (its fact
+ * sti-form is "rgb565"), whatever its mode, so that a front end composes
+ * the picture; 0 when it is saved as a sprite of its layers. */
+STI_CAPI_API int32_t sti_capi_document_saves_as_16bit(const StiCapiDocument* document, int32_t* answer,
+                                                      StiCapiError** error);
+
+/* Succeeds when nothing about the document stops a save, judged without its
+ * pixels (mode, colour map, the layers' number, kinds, sizes and offsets, the
+ * 16-bit canvas, the kept application data); fails with the reason. */
+STI_CAPI_API int32_t sti_capi_document_check_save(const StiCapiDocument* document, StiCapiError** error);
+
+/* A saved file: its bytes and the lines to show the user once it is written
+ * (one for each thing the save left out or filled in). */
+typedef struct StiCapiSaved StiCapiSaved;
+
+/* The file's bytes: a sprite of every layer at its offsets from the origin,
+ * or the 16-bit picture, with what the facts kept. Refuses what
+ * sti_capi_document_check_save refuses, a pixel that cannot be written,
+ * what the codec refuses, "Out of memory.". */
+STI_CAPI_API int32_t sti_capi_document_save(const StiCapiDocument* document, StiCapiSaved** saved,
+                                            StiCapiError** error);
+
+STI_CAPI_API void sti_capi_saved_free(StiCapiSaved* saved);
+
+STI_CAPI_API int32_t sti_capi_saved_file(const StiCapiSaved* saved, const uint8_t** data, uint64_t* size,
+                                         StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_saved_warning_count(const StiCapiSaved* saved, uint32_t* count, StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t index, const char** text,
+                                            StiCapiError** error);
+
+/* What a front end tells the user when its editor refuses to keep the fact
+ * `name` (of layer `layer` for a layer's fact) of an opened document: the
+ * part of the file the fact holds. The text is UTF-8, without a NUL. */
+STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t layer, StiCapiBytes** text,
+                                                    StiCapiError** error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

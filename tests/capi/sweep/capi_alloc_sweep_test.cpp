@@ -1,0 +1,208 @@
+// Memory shortage at every allocation the C interface makes, the sprite
+// layer's and the codec's included. Each scenario runs once with nothing
+// failing (the reference), then for k = 1, 2, ... with the k-th
+// allocation failing, until a run makes fewer than k. Every run must give
+// the reference's result or fail with "Out of memory." (the sprite layer
+// names the layer whose page could not be encoded), and once its
+// handles are released, no block it allocated is left. While armed, a
+// scenario calls the interface only: what it keeps are plain values and
+// handles, read after the allocator is disarmed.
+#include <gtest/gtest.h>
+
+#include "../document_fixtures.h"
+#include "../document_view.h"
+#include "failing_allocator.h"
+
+namespace {
+
+using namespace capi_test;
+
+struct Scenario {
+    virtual ~Scenario() = default;
+    // The calls made while armed.
+    virtual void Act() = 0;
+    // The result as text ("Out of memory." for that refusal), every handle
+    // released.
+    virtual std::string Collect() = 0;
+};
+
+// The message of a failed call, the error released.
+std::string Failure(StiCapiError* error) {
+    std::string message = Capi().error_message(error);
+    Capi().error_free(error);
+    return message;
+}
+
+// The bytes themselves, so that a run gives the reference's only with the
+// same ones.
+std::string Digest(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes: " + std::string(bytes.begin(), bytes.end()); }
+
+// A document saved: the saved file and its warnings, or the refusal.
+struct SavedDocument : Scenario {
+    StiCapiDocument* document = nullptr;
+    StiCapiSaved* saved = nullptr;
+    StiCapiError* error = nullptr;
+
+    std::string Collect() override {
+        std::string result = error != nullptr ? Failure(error) : "";
+        if (saved != nullptr) {
+            const uint8_t* data = nullptr;
+            uint64_t size = 0;
+            uint32_t warnings = 0;
+            Capi().saved_file(saved, &data, &size, nullptr);
+            Capi().saved_warning_count(saved, &warnings, nullptr);
+            result = std::to_string(warnings) + " warnings, " + Digest(Block(data, size));
+        }
+        Capi().saved_free(saved);
+        Capi().document_free(document);
+        document = nullptr;
+        saved = nullptr;
+        error = nullptr;
+        return result;
+    }
+};
+
+// A file opened as a document and saved unchanged.
+struct OpenAndSave : SavedDocument {
+    Bytes bytes;
+
+    explicit OpenAndSave(Bytes file) : bytes(std::move(file)) {}
+
+    void Act() override {
+        if (Capi().document_open(bytes.data(), bytes.size(), "SWEEP.STI", &document, &error))
+            Capi().document_save(document, &saved, &error);
+    }
+};
+
+// A new document built up through the setters and saved.
+struct BuildAndSave : SavedDocument {
+    const uint8_t colours[6] = {10, 10, 10, 20, 20, 20};
+    const uint8_t pixels[4] = {0, 0, 1, 255};
+    const uint8_t record[16] = {1};
+
+    void Act() override {
+        const StiCapiLayerInfo info = {1, 1, 2, 1, STI_CAPI_PIXELS_INDEXED_ALPHA, 0, 0};
+        const StiCapiGuide guides[] = {{STI_CAPI_GUIDE_VERTICAL, 1}};
+        if (Capi().document_new(&document, &error) &&
+            Capi().document_set_canvas(document, STI_CAPI_MODE_INDEXED, 4, 2, &error) &&
+            Capi().document_set_colormap(document, colours, sizeof colours, &error) &&
+            Capi().document_set_guides(document, guides, 1, &error) &&
+            Capi().document_insert_layer(document, 0, &info, "Frame", pixels, sizeof pixels, &error) &&
+            Capi().document_set_fact(document, 0, "sti-app-record", record, sizeof record, &error))
+            Capi().document_save(document, &saved, &error);
+    }
+};
+
+// A file's pages carried into a writer, and the palette library over RGBA
+// pixels of many colours.
+struct RebuildAndMap : Scenario {
+    Bytes bytes = Build(ThreePageSprite());
+    Bytes rgba;
+    uint8_t palette[768] = {};
+    Bytes indices;
+    StiCapiFile* file = nullptr;
+    StiCapiWriter* writer = nullptr;
+    StiCapiBytes* written = nullptr;
+    StiCapiError* error = nullptr;
+
+    RebuildAndMap() {
+        for (uint32_t i = 0; i < 64 * 64; ++i) {
+            const uint8_t pixel[4] = {(uint8_t)(i * 7), (uint8_t)(i / 3), (uint8_t)(i * 13), 255};
+            rgba.insert(rgba.end(), pixel, pixel + 4);
+        }
+        indices.resize(64 * 64);
+    }
+
+    bool CarryPages() {
+        const uint8_t* stream = nullptr;
+        uint64_t length = 0;
+        StiCapiPageInfo page;
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (!Capi().file_page(file, i, &page, &error) ||
+                !Capi().file_page_stream(file, i, &stream, &length, &error) ||
+                !Capi().writer_add_stream(writer, page.width, page.height, page.preserved1, page.preserved2, stream,
+                                          length, &error))
+                return false;
+        }
+        return true;
+    }
+
+    void Act() override {
+        const uint8_t* from = nullptr;
+        if (Capi().file_open(bytes.data(), bytes.size(), &file, &error) &&
+            Capi().file_palette(file, &from, &error) &&
+            Capi().writer_new(from, 768, 640, 480, &writer, &error) && CarryPages() &&
+            Capi().writer_set_app_data(writer, bytes.data() + bytes.size() - 48, 48, &error) &&
+            Capi().writer_keep_header(writer, bytes.data(), bytes.size(), &error) &&
+            Capi().writer_write(writer, &written, &error) &&
+            Capi().palette_make(rgba.data(), 64 * 64, palette, 768, nullptr, &error))
+            Capi().palette_map(rgba.data(), 64 * 64, palette, 768, nullptr, indices.data(), indices.size(), nullptr,
+                               &error);
+    }
+
+    std::string Collect() override {
+        std::string result = error != nullptr ? Failure(error) : "";
+        if (error == nullptr && written != nullptr) {
+            result = Capi().bytes_size(written) == bytes.size() ? "the file again, " : "another file, ";
+            result += Digest(Bytes(palette, palette + 768)) + Digest(indices);
+        }
+        Capi().bytes_free(written);
+        Capi().writer_free(writer);
+        Capi().file_free(file);
+        file = nullptr;
+        writer = nullptr;
+        written = nullptr;
+        error = nullptr;
+        return result;
+    }
+};
+
+void Sweep(Scenario& scenario) {
+    failing_allocator::Arm(0);
+    scenario.Act();
+    const failing_allocator::Counts reference = failing_allocator::Disarm();
+    const std::string expected = scenario.Collect();
+    ASSERT_EQ(failing_allocator::Live(), 0);
+    ASSERT_GT(reference.allocations, 0);
+    for (long k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        failing_allocator::Arm(k);
+        scenario.Act();
+        const failing_allocator::Counts counts = failing_allocator::Disarm();
+        const std::string result = scenario.Collect();
+        EXPECT_EQ(failing_allocator::Live(), 0) << "blocks left after the handles were released";
+        if (!counts.failed) {
+            EXPECT_EQ(result, expected);
+            break;
+        }
+        const std::string shortage = "Out of memory.";
+        const bool saysShortage = result.size() >= shortage.size() &&
+                                  result.compare(result.size() - shortage.size(), shortage.size(), shortage) == 0;
+        if (result != expected) {
+            EXPECT_TRUE(saysShortage) << result;
+        }
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(CapiAllocSweep, ASpriteOpenedAndSaved) {
+    OpenAndSave scenario(Build(ThreePageSprite()));
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, A16BitPictureOpenedAndSaved) {
+    OpenAndSave scenario(Rgb16File(PictureRgb(), {7, 7}));
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, ANewDocumentBuiltAndSaved) {
+    BuildAndSave scenario;
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, AFileRebuiltAndAPictureMapped) {
+    RebuildAndMap scenario;
+    Sweep(scenario);
+}
+
+}  // namespace
