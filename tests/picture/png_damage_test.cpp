@@ -24,7 +24,9 @@ using png_damage::Png;
 std::string read(const Bytes& png, const picture::PngReading& reading, bool fromFile, picture::PngImage* image) {
     picture::PngInput input;
     FILE* file = nullptr;
-    const std::string path = std::string(STI_TEST_WORK_DIR) + "/PNG_DAMAGE.PNG";
+    // One file for each test, which CTest may run at the same time.
+    const std::string path = std::string(STI_TEST_WORK_DIR) + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".PNG";
     if (fromFile) {
         file = fopen(path.c_str(), "wb");
         if (file == nullptr) return "cannot write " + path;
