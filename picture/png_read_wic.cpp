@@ -1,6 +1,7 @@
-// Reading PNG files through the Windows Imaging Component: indexed files as
-// their indices, with the palette and tRNS taken from the file's own chunks
-// as stored; every other kind as 8-bit red, green, blue and alpha, its tRNS
+// Reading PNG files through the Windows Imaging Component, once the chunk
+// rules have judged the file's chunks as the native reader's stream does:
+// indexed files as their indices, with the palette and tRNS taken from the
+// file's own chunks as stored; every other kind as 8-bit red, green, blue and alpha, its tRNS
 // colour key applied by the component. The pixels are copied out a band of
 // rows at a time into the picture's growing storage.
 #include <errno.h>
