@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "picture/png_checksum.h"
+
 namespace picture {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 const size_t kSignatureSize = 8;
 // Length, type and checksum around each chunk's body.
 const size_t kChunkFrame = 12;
-
-uint32_t read_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 // The chunk at `at`: its whole size in *total; false when it does not fit
 // in `size` (compared by subtraction, so nothing wraps).
@@ -44,6 +44,27 @@ bool find_png_chunk(const uint8_t* data, size_t size, const char* type, PngChunk
         return true;
     }
     return false;
+}
+
+size_t walk_png_chunks(const uint8_t* png, size_t size, PngChunkRules* rules) {
+    // A chunk cut short still has its length and type judged (and an
+    // IHDR's body, when whole), as the stream judges them before it reads
+    // on.
+    size_t total = 0;
+    for (size_t at = kSignatureSize; size >= at && size - at >= 8; at += total) {
+        const uint32_t length = read_be32(png + at);
+        const uint8_t* type = png + at + 4;
+        const bool header = memcmp(type, "IHDR", 4) == 0 && length == kPngHeaderSize;
+        if (header && size - at - 8 < kPngHeaderSize) break;
+        if (!rules->take_chunk(length, type, header ? png + at + 8 : nullptr)) return at;
+        if (!chunk_at(png, size, at, &total)) break;
+        const uint32_t stored = read_be32(png + at + 8 + length);
+        if (!is_unread_chunk(type) && !rules->take_checksum(stored, png_checksum(0, type, 4 + (size_t)length)))
+            return at;
+        if (rules->ended()) return at + total;
+    }
+    rules->take_cut_short();
+    return size;
 }
 
 bool is_unread_chunk(const uint8_t* type) {

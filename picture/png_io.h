@@ -10,6 +10,14 @@
 // claim alone: the caller's size check runs before any allocation for the
 // picture, and the samples' storage grows as rows decode, so a small file
 // claiming a huge picture costs memory in proportion to what it holds.
+//
+// Damage is judged once, by one walk over the chunks before either library
+// sees them (png_chunk_rules.h), so that both builds refuse the same files
+// in the same words: a second PLTE, a tRNS after the pixels or longer than
+// the palette, a wrong checksum, and the like. What follows IEND is not
+// part of the picture. Damage inside the compressed pixels is each
+// library's to find; the Windows build says the component's reason in
+// words.
 #ifndef PICTURE_PNG_IO_H
 #define PICTURE_PNG_IO_H
 
@@ -68,8 +76,11 @@ struct PngReading {
     // 16-bit samples: refused by name (they cannot map exactly to a
     // palette), or, where the build can (libspng), cut to their high byte.
     bool highBytesOf16Bit = false;
-    // Whether libspng reads the chunks after the pixels too, to IEND, so
-    // that damage there is found (the component reads what it reads).
+    // Whether the file must reach IEND: a file cut short anywhere is then
+    // refused, and libspng reads the contents of the chunks after the
+    // pixels too. A reader that stops at the last row takes a file cut
+    // short after its pixels. Either way every chunk there is, to IEND, is
+    // judged by the chunk rules (png_chunk_rules.h).
     bool toTheEnd = true;
     // libspng's chunk limits: the ancillary chunks it keeps (text and
     // profiles are skipped before it) may hold at most `largestChunk` bytes

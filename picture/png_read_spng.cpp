@@ -27,12 +27,29 @@ int read_stream(spng_ctx*, void* user, void* dest, size_t length) {
     return stream->error() != 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
 }
 
-// Why a libspng call failed: the file's read error, no PNG signature, or
-// the damage libspng found.
-std::string failure(int status, const PngChunkStream& stream) {
-    if (stream.error() != 0) return std::string("cannot read the file: ") + strerror(stream.error());
-    if (!stream.signed_as_png()) return "not a PNG file";
-    return std::string("damaged PNG: ") + spng_strerror(status);
+// Why reading stopped, in *error: at libspng's `status`, or at a row
+// refused (`status` 0, *error saying why). The chunk walk first judges the
+// rest of the file, as on Windows, where it runs before the component
+// does, so a rule it refuses the file by comes before any other reason;
+// then the file's read error, no PNG signature, the data ending before
+// IEND (where the reader reads to IEND, or libspng stopped), the refused
+// row, and the damage libspng found.
+PngRead failure(int status, const PngReading& reading, PngChunkStream* stream, std::string* error) {
+    stream->read_to_end();
+    const PngChunkRules& rules = stream->rules();
+    if (rules.refused()) {
+        *error = rules.error();
+        return rules.outcome();
+    }
+    if (stream->error() != 0)
+        *error = std::string("cannot read the file: ") + strerror(stream->error());
+    else if (!stream->signed_as_png())
+        *error = "not a PNG file";
+    else if (rules.cut_short() && (reading.toTheEnd || status != 0))
+        *error = kPngCutShort;
+    else if (status != 0)
+        *error = std::string("damaged PNG: ") + spng_strerror(status);
+    return PngRead::failed;
 }
 
 // How libspng decodes the rows and how each becomes the picture's.
@@ -136,40 +153,31 @@ int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, const Decoding& decoding, 
 }
 
 // `fileBytes`: the file's size, or 0 when it is not known.
-PngRead decode(spng_ctx* ctx, const PngChunkStream& stream, uint64_t fileBytes, const PngReading& reading,
-               PngImage* image, std::string* error) {
+PngRead decode(spng_ctx* ctx, PngChunkStream* stream, uint64_t fileBytes, const PngReading& reading, PngImage* image,
+               std::string* error) {
     spng_ihdr ihdr{};
-    int status = spng_set_chunk_limits(ctx, reading.largestChunk, reading.chunkCache);
+    // The chunk walk compares each chunk's checksum before libspng may read
+    // it, so libspng need not compute them again.
+    int status = spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
+    if (status == 0) status = spng_set_chunk_limits(ctx, reading.largestChunk, reading.chunkCache);
+    // The walk applies the reader's checks on the header as libspng reads it.
     if (status == 0) status = spng_get_ihdr(ctx, &ihdr);
-    if (status != 0) {
-        *error = failure(status, stream);
-        return PngRead::failed;
-    }
-    error->clear();
-    if (reading.checkSize) *error = reading.checkSize(ihdr.width, ihdr.height);
-    if (!error->empty()) return PngRead::refused_size;
-    if (ihdr.bit_depth == 16 && !reading.highBytesOf16Bit) {
-        *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
-        return PngRead::failed;
-    }
+    if (status != 0) return failure(status, reading, stream, error);
     Decoding decoding;
     status = choose_decoding(ctx, ihdr, reading.samples, image, &decoding);
-    if (status != 0) {
-        *error = failure(status, stream);
-        return PngRead::failed;
-    }
+    if (status != 0) return failure(status, reading, stream, error);
     const bool planes = reading.layout == PngLayout::planes;
     const size_t fileRows = rows_the_file_can_hold(fileBytes, ihdr.width, ihdr.bit_depth, ihdr.color_type);
     PictureRows rows(ihdr.width, ihdr.height, decoding.shape.channels, planes, fileRows);
     bool refused = false;
     status = decode_rows(ctx, ihdr, decoding, &rows, &refused, error);
-    if (refused) return PngRead::failed;
-    // The rest of the file, to IEND: the last checksums.
+    if (refused) return failure(0, reading, stream, error);
+    // The rest of the file, to IEND: libspng reads it where asked (the
+    // last checksums, the chunks' contents); else the walk alone judges it,
+    // so that both builds refuse the same files.
     if (status == 0 && reading.toTheEnd) status = spng_decode_chunks(ctx);
-    if (status != 0) {
-        *error = failure(status, stream);
-        return PngRead::failed;
-    }
+    if (status == 0 && !reading.toTheEnd) stream->read_to_end();
+    if (status != 0 || stream->rules().refused()) return failure(status, reading, stream, error);
     image->width = ihdr.width;
     image->height = ihdr.height;
     image->channels = decoding.shape.channels;
@@ -186,14 +194,15 @@ PngRead read_png(const PngInput& input, const PngReading& reading, PngImage* ima
         *error = "out of memory";
         return PngRead::failed;
     }
-    PngChunkStream stream(input);
+    // libspng takes 16-bit samples down to their high bytes where asked.
+    PngChunkStream stream(input, reading, reading.highBytesOf16Bit);
     PngImage read;
     PngRead result = PngRead::failed;
     const int status = spng_set_png_stream(ctx.get(), read_stream, &stream);
     if (status != 0)
-        *error = failure(status, stream);
+        result = failure(status, reading, &stream, error);
     else
-        result = decode(ctx.get(), stream, input.file == nullptr ? input.size : 0, reading, &read, error);
+        result = decode(ctx.get(), &stream, input.file == nullptr ? input.size : 0, reading, &read, error);
     if (result == PngRead::done) *image = std::move(read);
     return result;
 }

@@ -1,6 +1,7 @@
-// Reading PNG files through the Windows Imaging Component: indexed files as
-// their indices, with the palette and tRNS taken from the file's own chunks
-// as stored; every other kind as 8-bit red, green, blue and alpha, its tRNS
+// Reading PNG files through the Windows Imaging Component, once the chunk
+// rules have judged the file's chunks as the native reader's stream does:
+// indexed files as their indices, with the palette and tRNS taken from the
+// file's own chunks as stored; every other kind as 8-bit red, green, blue and alpha, its tRNS
 // colour key applied by the component. The pixels are copied out a band of
 // rows at a time into the picture's growing storage.
 #include <errno.h>
@@ -23,15 +24,6 @@ const unsigned kColourIndexed = 3;
 // Rows copied out at once: about 1 MiB of them.
 const size_t kBandBytes = (size_t)1 << 20;
 
-struct Header {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    unsigned depth = 0;
-    unsigned colourType = 0;
-};
-
-uint32_t read_be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-
 // The whole file, read from the stream's position. The C runtime sets
 // errno when a read fails, and leaves it at the end of the file.
 bool read_whole(FILE* file, Bytes* bytes, std::string* error) {
@@ -44,48 +36,29 @@ bool read_whole(FILE* file, Bytes* bytes, std::string* error) {
     return false;
 }
 
-// The IHDR chunk, which must come first; read before the component
-// allocates anything for the picture.
-bool read_header(const Bytes& png, Header* header, std::string* error) {
-    PngChunk ihdr;
-    if (!find_png_chunk(png.data(), png.size(), "IHDR", &ihdr) || ihdr.body != png.data() + 16 || ihdr.length != 13) {
-        *error = "damaged PNG: its first chunk is not a header (IHDR)";
-        return false;
-    }
-    header->width = read_be32(ihdr.body);
-    header->height = read_be32(ihdr.body + 4);
-    header->depth = ihdr.body[8];
-    header->colourType = ihdr.body[9];
-    if (header->width != 0 && header->height != 0) return true;
-    *error = "damaged PNG: its header (IHDR) gives a width or height of 0";
-    return false;
+// PLTE and tRNS as stored: 3 bytes an entry, and the alpha of the first
+// entries. The chunk rules let through one PLTE of 1 to 256 entries before
+// the image data, and at most one tRNS, no longer than it.
+void read_palette(const Bytes& png, PngImage* image) {
+    PngChunk plte, trns;
+    if (find_png_chunk(png.data(), png.size(), "PLTE", &plte)) image->palette.assign(plte.body, plte.body + plte.length);
+    if (find_png_chunk(png.data(), png.size(), "tRNS", &trns)) image->alpha.assign(trns.body, trns.body + trns.length);
 }
 
-// PLTE and tRNS as stored: 3 bytes an entry, and the alpha of the first
-// entries.
-bool read_palette(const Bytes& png, PngImage* image, std::string* error) {
-    PngChunk plte, trns;
-    if (!find_png_chunk(png.data(), png.size(), "PLTE", &plte) || plte.length % 3 != 0 || plte.length == 0 ||
-        plte.length > 768) {
-        *error = "damaged PNG: an indexed PNG without a palette (PLTE) of 1 to 256 entries";
-        return false;
-    }
-    image->palette.assign(plte.body, plte.body + plte.length);
-    if (find_png_chunk(png.data(), png.size(), "tRNS", &trns)) {
-        if (trns.length > plte.length / 3) {
-            *error = "damaged PNG: its tRNS has more entries than its palette";
-            return false;
-        }
-        image->alpha.assign(trns.body, trns.body + trns.length);
-    }
-    return true;
+// A component call that failed: where the data ended before IEND, that is
+// why, as the native reader says; else the component's reason.
+bool component_failed(HRESULT result, const char* what, const PngChunkRules& rules, std::string* error) {
+    if (!rules.cut_short()) return wic_failed(result, what, error);
+    *error = kPngCutShort;
+    return false;
 }
 
 // The rows of `source` in its pixel format (`stride` bytes a row), a band
 // at a time, each turned into the picture's through `shape`; `bgra` for
 // rows whose red and blue the component swapped.
-bool copy_rows(IWICBitmapSource* source, const Header& header, UINT stride, bool bgra, const RowShape& shape,
+bool copy_rows(IWICBitmapSource* source, const PngChunkRules& rules, UINT stride, bool bgra, const RowShape& shape,
                PictureRows* rows, std::string* error) {
+    const PngHeader& header = rules.header();
     // About 1 MiB, or one row, which the caller keeps below 2^32 bytes.
     const size_t band = std::max<size_t>(1, std::min<size_t>(header.height, kBandBytes / stride));
     Bytes pixels((size_t)stride * band);
@@ -93,7 +66,7 @@ bool copy_rows(IWICBitmapSource* source, const Header& header, UINT stride, bool
         const UINT count = (UINT)std::min<size_t>(band, header.height - top);
         const WICRect rect = {0, (INT)top, (INT)header.width, (INT)count};
         const HRESULT result = source->CopyPixels(&rect, stride, stride * count, pixels.data());
-        if (FAILED(result)) return wic_failed(result, "damaged PNG", error);
+        if (FAILED(result)) return component_failed(result, "damaged PNG", rules, error);
         for (UINT r = 0; r < count; ++r) {
             uint8_t* row = pixels.data() + (size_t)stride * r;
             for (size_t i = 0; bgra && i < (size_t)stride; i += 4) std::swap(row[i], row[i + 2]);
@@ -103,11 +76,12 @@ bool copy_rows(IWICBitmapSource* source, const Header& header, UINT stride, bool
     return true;
 }
 
-bool read_indices(IWICBitmapFrameDecode* frame, const Header& header, const RowShape& shape, PictureRows* rows,
+bool read_indices(IWICBitmapFrameDecode* frame, const PngChunkRules& rules, const RowShape& shape, PictureRows* rows,
                   std::string* error) {
+    const PngHeader& header = rules.header();
     WICPixelFormatGUID format{};
     HRESULT result = frame->GetPixelFormat(&format);
-    if (FAILED(result)) return wic_failed(result, "damaged PNG", error);
+    if (FAILED(result)) return component_failed(result, "damaged PNG", rules, error);
     const WICPixelFormatGUID expected = header.depth == 1   ? GUID_WICPixelFormat1bppIndexed
                                         : header.depth == 2 ? GUID_WICPixelFormat2bppIndexed
                                         : header.depth == 4 ? GUID_WICPixelFormat4bppIndexed
@@ -116,51 +90,43 @@ bool read_indices(IWICBitmapFrameDecode* frame, const Header& header, const RowS
         *error = "cannot read PNG: the Windows Imaging Component does not give its indices";
         return false;
     }
-    return copy_rows(frame, header, (UINT)shape.decodedRow, false, shape, rows, error);
+    return copy_rows(frame, rules, (UINT)shape.decodedRow, false, shape, rows, error);
 }
 
-bool read_colours(IWICBitmapFrameDecode* frame, const Header& header, const RowShape& shape, PictureRows* rows,
+bool read_colours(IWICBitmapFrameDecode* frame, const PngChunkRules& rules, const RowShape& shape, PictureRows* rows,
                   std::string* error) {
     ComRef<IWICBitmapSource> converted;
     const HRESULT result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame, converted.out());
-    if (FAILED(result)) return wic_failed(result, "cannot read PNG", error);
-    return copy_rows(converted.get(), header, (UINT)shape.decodedRow, true, shape, rows, error);
+    if (FAILED(result)) return component_failed(result, "cannot read PNG", rules, error);
+    return copy_rows(converted.get(), rules, (UINT)shape.decodedRow, true, shape, rows, error);
 }
 
 // How each copied row becomes the picture's, and the picture's facts.
-bool choose_shape(const Bytes& png, const Header& header, PngSamples samples, PngImage* image, RowShape* shape,
-                  std::string* error) {
+void choose_shape(const Bytes& png, const PngHeader& header, PngSamples samples, PngImage* image, RowShape* shape) {
     shape->width = header.width;
-    image->colourType = (uint8_t)header.colourType;
+    image->colourType = header.colourType;
     if (header.colourType == kColourIndexed) {
-        if (!read_palette(png, image, error)) return false;
+        read_palette(png, image);
         image->indexed = samples == PngSamples::indices_or_rgba;
         shape->kind = image->indexed ? RowKind::indices : RowKind::palette_colours;
         shape->channels = image->indexed ? 1 : image->alpha.empty() ? 3 : 4;
         shape->palette = make_row_palette(image->palette, image->alpha, header.depth);
         shape->decodedRow = ((size_t)header.width * header.depth + 7) / 8;
-        return true;
+        return;
     }
     PngChunk trns;
     image->keyed = find_png_chunk(png.data(), png.size(), "tRNS", &trns);
     shape->channels = samples == PngSamples::indices_or_rgba ? 4 : file_channels(image->colourType, image->keyed);
     shape->kind = shape->channels == 4 ? RowKind::as_decoded : RowKind::rgba_to_channels;
     shape->decodedRow = (size_t)header.width * 4;
-    return true;
 }
 
-PngRead decode(const Bytes& png, const PngReading& reading, PngImage* image, std::string* error) {
-    Header header;
-    if (!read_header(png, &header, error)) return PngRead::failed;
-    error->clear();
-    if (reading.checkSize) *error = reading.checkSize(header.width, header.height);
-    if (!error->empty()) return PngRead::refused_size;
-    if (header.depth == 16) {
-        *error = "16-bit PNG: its samples cannot be read exactly; save it with 8 bits per channel";
-        return PngRead::failed;
-    }
+// `png`: the picture's bytes, which `rules` found sound.
+PngRead decode(const Bytes& png, const PngChunkRules& rules, const PngReading& reading, PngImage* image,
+               std::string* error) {
+    const PngHeader& header = rules.header();
     RowShape shape;
-    if (!choose_shape(png, header, reading.samples, image, &shape, error)) return PngRead::failed;
+    choose_shape(png, header, reading.samples, image, &shape);
     // The component copies pixels through 32-bit sizes.
     if (shape.decodedRow > UINT32_MAX) {
         *error = "cannot read PNG: its rows are wider than the Windows Imaging Component copies";
@@ -180,14 +146,14 @@ PngRead decode(const Bytes& png, const PngReading& reading, PngImage* image, std
     if (SUCCEEDED(result)) result = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand);
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, frame.out());
     if (FAILED(result)) {
-        wic_failed(result, "damaged PNG", error);
+        component_failed(result, "damaged PNG", rules, error);
         return PngRead::failed;
     }
     const bool planes = reading.layout == PngLayout::planes;
     const size_t fileRows = rows_the_file_can_hold(png.size(), header.width, header.depth, image->colourType);
     PictureRows rows(header.width, header.height, shape.channels, planes, fileRows);
-    const bool read = header.colourType == kColourIndexed ? read_indices(frame.get(), header, shape, &rows, error)
-                                                           : read_colours(frame.get(), header, shape, &rows, error);
+    const bool read = header.colourType == kColourIndexed ? read_indices(frame.get(), rules, shape, &rows, error)
+                                                          : read_colours(frame.get(), rules, shape, &rows, error);
     if (!read) return PngRead::failed;
     image->width = header.width;
     image->height = header.height;
@@ -211,10 +177,26 @@ PngRead read_png(const PngInput& input, const PngReading& reading, PngImage* ima
         *error = "not a PNG file";
         return PngRead::failed;
     }
-    // Text and colour profiles are never handed to the component.
+    // The chunk rules first, as the native reader's stream applies them;
+    // the component cannot take 16-bit samples down to their high bytes.
+    PngChunkRules rules(reading, false);
+    const size_t pictureSize = walk_png_chunks(png.data(), png.size(), &rules);
+    if (rules.refused()) {
+        *error = rules.error();
+        return rules.outcome();
+    }
+    // A reader that reads to IEND needs it; one that stops at the last row
+    // needs the header at least.
+    if (!rules.header_taken() || (rules.cut_short() && reading.toTheEnd)) {
+        *error = kPngCutShort;
+        return PngRead::failed;
+    }
+    // What follows IEND is not part of the picture, and text and colour
+    // profiles are never handed to the component.
+    png.resize(pictureSize);
     drop_chunks(&png, is_unread_chunk);
     PngImage read;
-    const PngRead result = decode(png, reading, &read, error);
+    const PngRead result = decode(png, rules, reading, &read, error);
     if (result == PngRead::done) *image = std::move(read);
     return result;
 }

@@ -36,7 +36,12 @@ private:
 // has no component.
 IWICImagingFactory* wic_factory(std::string* error);
 
-// "what: the system's reason" for a failed call; false, for return.
+// A failed call's reason in words: the component's own codes and the
+// common ones from a table, any other as the system says it, and only
+// then as its number.
+std::string wic_reason(HRESULT result);
+
+// "what: reason" for a failed call; false, for return.
 bool wic_failed(HRESULT result, const char* what, std::string* error);
 
 // A stream in memory that grows as an encoder writes to it.

@@ -1,7 +1,5 @@
 #include "picture/wic.h"
 
-#include "picture/system_text.h"
-
 namespace picture {
 
 IWICImagingFactory* wic_factory(std::string* error) {
@@ -21,7 +19,7 @@ IWICImagingFactory* wic_factory(std::string* error) {
 }
 
 bool wic_failed(HRESULT result, const char* what, std::string* error) {
-    *error = std::string(what) + ": " + system_text((unsigned long)result);
+    *error = std::string(what) + ": " + wic_reason(result);
     return false;
 }
 
