@@ -7,6 +7,7 @@
 // With --large DIR it writes the save inputs that are larger than the
 // 1 MiB libFuzzer reads of a corpus file; the test fuzz.save.large writes
 // and replays them at test time.
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "module_host.h"
+#include "png_damage.h"
 #include "sti_builder.h"
 
 using module_host::Bytes;
@@ -517,6 +519,14 @@ void WriteCrashers() {
         b.addSub(5, 1, {});
         WriteFile("crashers/save", "empty_kept_stream_without_pixel_data",
                   Reopened(SnapshotOf(b.build(), 0), kRgb).Encode());
+    }
+    // PNGs damaged one way at a time, which the two builds once read
+    // differently: the PNG reader replays each.
+    for (const png_damage::Case& c : png_damage::Cases()) {
+        std::string name = c.name;
+        for (char& ch : name)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        WriteFile("crashers/png_read", name + ".png", c.png);
     }
 }
 
