@@ -182,13 +182,13 @@ void MakeEntryZeroOpaque(State* state, size_t n) {
         else entryZeroOpaque += 1;
     }
     if (madeOpaque + entryZeroOpaque == 0) return;
-    const int free = FreeEntry(indices, mask, n);
-    const uint8_t to = free != 0 ? (uint8_t)free : StandInForEntryZero(state->palette);
-    if (free != 0) SwapEntries(state->palette, 0, free);
+    const int freeEntry = FreeEntry(indices, mask, n);
+    const uint8_t to = freeEntry != 0 ? (uint8_t)freeEntry : StandInForEntryZero(state->palette);
+    if (freeEntry != 0) SwapEntries(state->palette, 0, freeEntry);
     for (size_t i = 0; i < n; ++i)
         if (indices[i] == 0) indices[i] = to;
     Log("WriteStart no transparent index: index 0 is written as %u%s", (unsigned)to,
-        free != 0 ? ", a free entry that takes entry 0's colour" : "");
+        freeEntry != 0 ? ", a free entry that takes entry 0's colour" : "");
     LogMadeOpaque(madeOpaque, entryZeroOpaque);
 }
 
