@@ -23,6 +23,7 @@ Built:
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
   $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)
+  $root/dist/native/libsti_capi.so, $root/dist/sti_capi.dll   the C interface (capi/sti_capi.h)
   $root/dist/native/libsti_capi.so, $root/dist/sti_capi.dll   the C interface for front ends in other languages
 Install: copy StiFormat.8bi into the editor's Plug-ins folder (for example
 Plug-ins/File Formats) and restart the editor.
