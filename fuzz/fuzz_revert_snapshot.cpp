@@ -6,8 +6,9 @@
 // lies inside the stream block, that the old indices come with the
 // record's page size whenever the record has pixels and 16-bit sides,
 // whatever the document's size, that the header's size follows the
-// document only in a record of one page whose header had that page's size,
-// that the document's size changes nothing else, and that storing the
+// document only in a record of one page (or none: no table) whose header
+// had that page's size, that the document's size changes nothing else,
+// and that storing the
 // unpacked State again gives back the record's bytes.
 #include <stdint.h>
 #include <stdio.h>
@@ -143,7 +144,8 @@ bool Load(const uint8_t* data, size_t size, int32_t width, int32_t height, State
 
 // What a used load takes of the record's sizes: the old indices with the
 // page's size when it has pixels and 16-bit sides, and a header that
-// follows the document only in a record of one page of the header's size.
+// follows the document only in a record of one page (or no table) of the
+// header's size.
 void CheckSizes(const RecordSizes& r, const State& state) {
     if (state.rgb16) {
         // A 16-bit file's record keeps its header whole and has no indices.
@@ -156,10 +158,10 @@ void CheckSizes(const RecordSizes& r, const State& state) {
     require(state.revertWidth == (keepsIndices ? (int32_t)r.width : 0) &&
                 state.revertHeight == (keepsIndices ? (int32_t)r.height : 0),
             "the old indices come with the record's page size");
-    const bool follows = r.pages == 1 && r.headerWidth == r.width && r.headerHeight == r.height;
+    const bool follows = r.pages <= 1 && r.headerWidth == r.width && r.headerHeight == r.height;
     require(state.headerWidth == (uint16_t)(follows ? (uint32_t)state.width : r.headerWidth) &&
                 state.headerHeight == (uint16_t)(follows ? (uint32_t)state.height : r.headerHeight),
-            "the header follows the document only in a one-page record of the page's size");
+            "the header follows the document only in a record of one page or none, of the page's size");
 }
 
 // The document's size changes nothing but a header that follows it.

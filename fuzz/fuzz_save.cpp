@@ -44,8 +44,8 @@
 //     checks (tag, version, pixel count, page inside the table, every part
 //     inside the handle), whatever the document's size; its application
 //     data and header size then go into the file (the header takes the
-//     document's size only when the record has one page and its header had
-//     that page's size). It is used when moreover every table entry lies
+//     document's size only when the record has one page, or no table,
+//     and its header had that page's size). It is used when moreover every table entry lies
 //     inside its stream block: then every other page keeps its table
 //     position, fields and stream bytes, and the page takes position
 //     `page` with its entry's two preserved fields (moved after a resize,
@@ -244,7 +244,7 @@ Snapshot ReadSnapshot(const Document& d) {
     s.oldHeight = s.indices != nullptr ? (int32_t)height : 0;
     s.count = count;
     s.page = page;
-    const bool headerFollows = count == 1 && U32(b + 800) == width && U32(b + 804) == height;
+    const bool headerFollows = count <= 1 && U32(b + 800) == width && U32(b + 804) == height;
     s.headerWidth = headerFollows ? (uint16_t)d.width : (uint16_t)U32(b + 800);
     s.headerHeight = headerFollows ? (uint16_t)d.height : (uint16_t)U32(b + 804);
     s.used = true;

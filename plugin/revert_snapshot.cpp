@@ -172,13 +172,14 @@ bool CheckRecord(const uint8_t* record, int32_t size) {
     return (uint64_t)size >= needed;
 }
 
-// The header's size to write. The header of a file of one page that had
-// that page's size follows the page to its new size; any other header
-// keeps its own (in a file of several pages it is not any one page's).
+// The header's size to write. The header of a file of one page (one table
+// entry, or no table: an uncompressed file's one picture) that had that
+// page's size follows the page to its new size; any other header keeps its
+// own (in a file of several pages it is not any one page's).
 void UnpackHeaderSize(const uint8_t* record, State& state) {
     uint32_t headerWidth = GetU32(record + offsetHeaderWidth);
     uint32_t headerHeight = GetU32(record + offsetHeaderHeight);
-    bool followsPage = GetU32(record + offsetSubImageCount) == 1 && headerWidth == GetU32(record + offsetWidth) &&
+    bool followsPage = GetU32(record + offsetSubImageCount) <= 1 && headerWidth == GetU32(record + offsetWidth) &&
                        headerHeight == GetU32(record + offsetHeight);
     // The document's sides are at most 30000.
     state.headerWidth = followsPage ? (uint16_t)state.width : (uint16_t)headerWidth;

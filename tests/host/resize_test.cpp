@@ -254,6 +254,37 @@ TEST_F(ResizeTest, TrimsRepaintsTiesRangesAndFlattenedDocuments) {
     }
 }
 
+// An uncompressed picture has no table: grown, it is found and keeps its
+// indices, has no offsets to move, and its header (the picture's own
+// size) follows it.
+TEST_F(ResizeTest, AnUncompressedPictureGrownTakesTheHeaderAlong) {
+    StiBuilder b = StiBuilder::uncompressed(kWidth, kHeight, kPage);
+    b.palette = palette;
+    const Bytes file = b.build();
+    std::string error;
+    ASSERT_EQ(OpenStiFile(host, WriteFile("PICTURE.STI", file), "0", &error), 0) << error;
+    const int width = kWidth + 2, height = kHeight + 1;
+    ASSERT_TRUE(host.document.Reset(plugInModeRGBColor, 8, 4, width, height));
+    host.document.transparencyPlane = 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t rgb[3] = {0, 0, 0}, alpha = 0;
+            PaintPlaced(kPage, kWidth, kHeight, 2, 1, x, y, rgb, &alpha, nullptr);
+            for (int p = 0; p < 3; ++p) *host.document.Sample(p, y, x) = rgb[p];
+            *host.document.Sample(3, y, x) = alpha;
+        }
+    ASSERT_EQ(host.RunSave(dir + "/grown.sti", &error), 0) << error;
+    Parsed out(ReadBack(dir + "/grown.sti"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.Page(0), PlacedIndices(width, height, 2, 1));
+    EXPECT_TRUE(out.image.width == width && out.image.height == height);
+    EXPECT_TRUE(out.image.subImages[0].preserved1 == 0 && out.image.subImages[0].preserved2 == 0);
+    EXPECT_NE(host.LogBytes().find("WriteStart page found at (2, 1) in the resized document; the file it came "
+                                   "from keeps no offsets\r\n"),
+              std::string::npos)
+        << host.LogBytes();
+}
+
 // Every real indexed file, its middle page grown by 1 and 2 pixels with a
 // transparent fill at every placement such a growth can give: every old
 // pixel keeps its index and lands where it was in the game. Where another
