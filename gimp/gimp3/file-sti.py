@@ -127,12 +127,18 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
         return failure(procedure, str(error), flags)
     for warning in warnings:
         Gimp.message(warning)
-    values = procedure.new_return_values(Gimp.PDBStatusType.SUCCESS, None)
-    values.append(GObject.Value(Gimp.Image, image))
+    values = Gimp.ValueArray.new_from_values([
+        GObject.Value(Gimp.PDBStatusType, Gimp.PDBStatusType.SUCCESS),
+        GObject.Value(Gimp.Image, image),
+    ])
     return values, flags
 
 
 class StiPlugIn(Gimp.PlugIn):
+    def do_set_i18n(self, name):
+        # No translations are shipped.
+        return False
+
     def do_query_procedures(self):
         return [LOAD_BY_EXTENSION, LOAD_BY_MAGIC]
 
