@@ -24,6 +24,7 @@ import sti_capi  # noqa: E402
 
 LOAD_BY_EXTENSION = "file-sti-load"
 LOAD_BY_MAGIC = "file-sti-load-magic"
+THUMBNAIL = "file-sti-load-thumb"
 # Lower wins among load procedures of one extension.
 EXTENSION_PRIORITY = -100
 
@@ -103,13 +104,25 @@ def image_from_document(document):
     return image, [document.warning(index) for index in range(info.warningCount)]
 
 
+def read_file(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
 def load_image(path):
     """The image of the file at `path`, and what the open had to say."""
     library = sti_capi.Library()
-    with open(path, "rb") as stream:
-        data = stream.read()
-    with sti_capi.Document(library, data, os.path.basename(path)) as document:
+    with sti_capi.Document(library, read_file(path), os.path.basename(path)) as document:
         return image_from_document(document)
+
+
+def load_thumbnail(path):
+    """The preview image of the file at `path`, and the full image's size."""
+    library = sti_capi.Library()
+    document, width, height = sti_capi.Document.thumbnail(library, read_file(path))
+    with document:
+        image, _ = image_from_document(document)
+    return image, width, height
 
 
 def failure(procedure, message, flags):
@@ -134,21 +147,52 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
     return values, flags
 
 
+def run_thumbnail(procedure, file, size, config, data):
+    path = file.get_path()
+    if path is None:
+        return failure(procedure, "Only local files can be opened as STI.", None)[0]
+    try:
+        image, width, height = load_thumbnail(path)
+    except (OSError, sti_capi.CapiError) as error:
+        return failure(procedure, str(error), None)[0]
+    layer = image.get_layers()[0]
+    return Gimp.ValueArray.new_from_values([
+        GObject.Value(Gimp.PDBStatusType, Gimp.PDBStatusType.SUCCESS),
+        GObject.Value(Gimp.Image, image),
+        GObject.Value(GObject.TYPE_INT, width),
+        GObject.Value(GObject.TYPE_INT, height),
+        GObject.Value(Gimp.ImageType, layer.type()),
+        GObject.Value(GObject.TYPE_INT, 1),
+    ])
+
+
+def create_thumbnail_procedure(plug_in, name):
+    procedure = Gimp.ThumbnailProcedure.new(plug_in, name, Gimp.PDBProcType.PLUGIN, run_thumbnail, None)
+    procedure.set_documentation("Previews an STI file",
+                                "The first page with a size, or a 16-bit file's picture.", name)
+    procedure.set_attribution("STI tools", "STI tools", "2027")
+    return procedure
+
+
 class StiPlugIn(Gimp.PlugIn):
     def do_set_i18n(self, name):
         # No translations are shipped.
         return False
 
     def do_query_procedures(self):
-        return [LOAD_BY_EXTENSION, LOAD_BY_MAGIC]
+        # The thumbnail procedure first: the load procedures name it.
+        return [THUMBNAIL, LOAD_BY_EXTENSION, LOAD_BY_MAGIC]
 
     def do_create_procedure(self, name):
+        if name == THUMBNAIL:
+            return create_thumbnail_procedure(self, name)
         procedure = Gimp.LoadProcedure.new(self, name, Gimp.PDBProcType.PLUGIN, run_load, None)
         procedure.set_menu_label("STI sprite")
         procedure.set_documentation("Opens an STI sprite or picture",
                                     "Opens every page of an STI file as a layer at its offsets.", name)
         procedure.set_attribution("STI tools", "STI tools", "2027")
         procedure.set_mime_types("image/x-sti")
+        procedure.set_thumbnail_loader(THUMBNAIL)
         if name == LOAD_BY_EXTENSION:
             procedure.set_extensions("sti")
             procedure.set_priority(EXTENSION_PRIORITY)

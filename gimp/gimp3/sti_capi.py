@@ -67,6 +67,8 @@ _PROTOTYPES = {
     "sti_capi_version": (_u32, []),
     "sti_capi_check_version": (_i32, [_u32, _ERR]),
     "sti_capi_document_open": (_i32, [ctypes.c_char_p, _u64, ctypes.c_char_p, ctypes.POINTER(_vp), _ERR]),
+    "sti_capi_document_open_thumbnail": (_i32, [ctypes.c_char_p, _u64, ctypes.POINTER(_vp),
+                                                 ctypes.POINTER(_u32), ctypes.POINTER(_u32), _ERR]),
     "sti_capi_document_free": (None, [_vp]),
     "sti_capi_document_info": (_i32, [_vp, ctypes.POINTER(DocumentInfo), _ERR]),
     "sti_capi_document_guide": (_i32, [_vp, _u32, ctypes.POINTER(Guide), _ERR]),
@@ -122,6 +124,17 @@ class Document:
         self._handle = ctypes.c_void_p()
         library.call("sti_capi_document_open", data, len(data), file_name.encode("utf-8"),
                      ctypes.byref(self._handle))
+
+    @classmethod
+    def thumbnail(cls, library, data):
+        """The open dialog's preview document, and the full image's width and height."""
+        document = cls.__new__(cls)
+        document._library = library
+        document._handle = ctypes.c_void_p()
+        width, height = ctypes.c_uint32(), ctypes.c_uint32()
+        library.call("sti_capi_document_open_thumbnail", data, len(data), ctypes.byref(document._handle),
+                     ctypes.byref(width), ctypes.byref(height))
+        return document, width.value, height.value
 
     def __enter__(self):
         return self
