@@ -21,10 +21,19 @@ from gi.repository import Babl, Gegl, Gimp, GLib, GObject  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sti_capi  # noqa: E402
+import sti_export  # noqa: E402
 
 LOAD_BY_EXTENSION = "file-sti-load"
 LOAD_BY_MAGIC = "file-sti-load-magic"
 THUMBNAIL = "file-sti-load-thumb"
+EXPORT = "file-sti-export"
+
+# What the export options hand the export: a sprite's layers as indexed
+# layers with alpha (RGB and grayscale images converted by GIMP, masks and
+# filters merged); an image opened from a 16-bit file flattened to RGB.
+SPRITE_CAPABILITIES = (Gimp.ExportCapabilities.CAN_HANDLE_INDEXED | Gimp.ExportCapabilities.CAN_HANDLE_ALPHA
+                       | Gimp.ExportCapabilities.CAN_HANDLE_LAYERS)
+PICTURE_CAPABILITIES = Gimp.ExportCapabilities.CAN_HANDLE_RGB
 # Lower wins among load procedures of one extension.
 EXTENSION_PRIORITY = -100
 
@@ -147,6 +156,57 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
     return values, flags
 
 
+def opened_from_16bit(image):
+    parasite = image.get_parasite("sti-form")
+    return parasite is not None and sti_export.unsigned_bytes(parasite.get_data()) == b"rgb565"
+
+
+def write_file(path, data):
+    """Writes beside the target, then renames, so a failed write leaves the old file."""
+    partial = path + ".partial"
+    try:
+        with open(partial, "wb") as stream:
+            stream.write(data)
+        os.replace(partial, path)
+    except OSError:
+        if os.path.exists(partial):
+            os.remove(partial)
+        raise
+
+
+def run_export(procedure, run_mode, image, file, options, metadata, config, data):
+    path = file.get_path()
+    if path is None:
+        return failure(procedure, "Only local files can be exported as STI.", None)[0]
+    capabilities = PICTURE_CAPABILITIES if opened_from_16bit(image) else SPRITE_CAPABILITIES
+    options.set_property("capabilities", capabilities)
+    export_result, exported = options.get_image(image)
+    try:
+        data, warnings = sti_export.export_bytes(exported)
+        write_file(path, data)
+    except (OSError, sti_capi.CapiError) as error:
+        return failure(procedure, str(error), None)[0]
+    finally:
+        if export_result == Gimp.ExportReturn.EXPORT:
+            exported.delete()
+    for warning in warnings:
+        Gimp.message(warning)
+    return procedure.new_return_values(Gimp.PDBStatusType.SUCCESS, None)
+
+
+def create_export_procedure(plug_in, name):
+    procedure = Gimp.ExportProcedure.new(plug_in, name, Gimp.PDBProcType.PLUGIN, False, run_export, None)
+    procedure.set_image_types("*")
+    procedure.set_menu_label("STI sprite")
+    procedure.set_documentation("Exports an STI sprite or picture",
+                                "Writes every layer as a page at its offsets, or a 16-bit picture.", name)
+    procedure.set_attribution("STI tools", "STI tools", "2027")
+    procedure.set_mime_types("image/x-sti")
+    procedure.set_extensions("sti")
+    procedure.set_capabilities(SPRITE_CAPABILITIES, None, None)
+    return procedure
+
+
 def run_thumbnail(procedure, file, size, config, data):
     path = file.get_path()
     if path is None:
@@ -181,11 +241,13 @@ class StiPlugIn(Gimp.PlugIn):
 
     def do_query_procedures(self):
         # The thumbnail procedure first: the load procedures name it.
-        return [THUMBNAIL, LOAD_BY_EXTENSION, LOAD_BY_MAGIC]
+        return [THUMBNAIL, LOAD_BY_EXTENSION, LOAD_BY_MAGIC, EXPORT]
 
     def do_create_procedure(self, name):
         if name == THUMBNAIL:
             return create_thumbnail_procedure(self, name)
+        if name == EXPORT:
+            return create_export_procedure(self, name)
         procedure = Gimp.LoadProcedure.new(self, name, Gimp.PDBProcType.PLUGIN, run_load, None)
         procedure.set_menu_label("STI sprite")
         procedure.set_documentation("Opens an STI sprite or picture",

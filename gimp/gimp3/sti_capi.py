@@ -79,6 +79,20 @@ _PROTOTYPES = {
     "sti_capi_document_layer_pixels": (_i32, [_vp, _u32, ctypes.POINTER(_u8p), ctypes.POINTER(_u64), _ERR]),
     "sti_capi_document_fact": (_i32, [_vp, _i32, _u32, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(_u8p),
                                       ctypes.POINTER(_u64), _ERR]),
+    "sti_capi_document_new": (_i32, [ctypes.POINTER(_vp), _ERR]),
+    "sti_capi_document_set_canvas": (_i32, [_vp, _u32, _u32, _u32, _ERR]),
+    "sti_capi_document_set_guides": (_i32, [_vp, ctypes.POINTER(Guide), _u32, _ERR]),
+    "sti_capi_document_set_colormap": (_i32, [_vp, ctypes.c_char_p, _u64, _ERR]),
+    "sti_capi_document_set_picture": (_i32, [_vp, ctypes.c_char_p, _u64, _ERR]),
+    "sti_capi_document_insert_layer": (_i32, [_vp, _u32, ctypes.POINTER(LayerInfo), ctypes.c_char_p,
+                                              ctypes.c_char_p, _u64, _ERR]),
+    "sti_capi_document_set_fact": (_i32, [_vp, _i32, ctypes.c_char_p, ctypes.c_char_p, _u64, _ERR]),
+    "sti_capi_document_saves_as_16bit": (_i32, [_vp, ctypes.POINTER(_i32), _ERR]),
+    "sti_capi_document_save": (_i32, [_vp, ctypes.POINTER(_vp), _ERR]),
+    "sti_capi_saved_free": (None, [_vp]),
+    "sti_capi_saved_file": (_i32, [_vp, ctypes.POINTER(_u8p), ctypes.POINTER(_u64), _ERR]),
+    "sti_capi_saved_warning_count": (_i32, [_vp, ctypes.POINTER(_u32), _ERR]),
+    "sti_capi_saved_warning": (_i32, [_vp, _u32, ctypes.POINTER(ctypes.c_char_p), _ERR]),
 }
 
 
@@ -111,6 +125,9 @@ class Library:
     def free_document(self, handle):
         self._lib.sti_capi_document_free(handle)
 
+    def free_saved(self, handle):
+        self._lib.sti_capi_saved_free(handle)
+
 
 def _block(pointer, size):
     return ctypes.string_at(pointer, size) if size else b""
@@ -124,6 +141,15 @@ class Document:
         self._handle = ctypes.c_void_p()
         library.call("sti_capi_document_open", data, len(data), file_name.encode("utf-8"),
                      ctypes.byref(self._handle))
+
+    @classmethod
+    def new(cls, library):
+        """An empty indexed document, to be built up and saved."""
+        document = cls.__new__(cls)
+        document._library = library
+        document._handle = ctypes.c_void_p()
+        library.call("sti_capi_document_new", ctypes.byref(document._handle))
+        return document
 
     @classmethod
     def thumbnail(cls, library, data):
@@ -190,3 +216,47 @@ class Document:
                        ctypes.byref(size))
             result.append((name.value.decode("utf-8", "replace"), _block(data, size.value)))
         return result
+
+    def set_canvas(self, mode, width, height):
+        self._call("sti_capi_document_set_canvas", mode, width, height)
+
+    def set_guides(self, guides):
+        """`guides` holds (orientation, position) pairs."""
+        array = (Guide * max(len(guides), 1))(*[Guide(o, p) for o, p in guides])
+        self._call("sti_capi_document_set_guides", array, len(guides))
+
+    def set_colormap(self, colours):
+        self._call("sti_capi_document_set_colormap", colours, len(colours))
+
+    def set_picture(self, rgb):
+        self._call("sti_capi_document_set_picture", rgb, len(rgb))
+
+    def insert_layer(self, position, x, y, width, height, form, name, pixels):
+        info = LayerInfo(x, y, width, height, form, 0, 0)
+        self._call("sti_capi_document_insert_layer", position, ctypes.byref(info), name.encode("utf-8"),
+                   pixels, len(pixels))
+
+    def set_fact(self, owner, name, data):
+        self._call("sti_capi_document_set_fact", owner, name.encode("utf-8"), data, len(data))
+
+    def saves_as_16bit(self):
+        answer = ctypes.c_int32()
+        self._call("sti_capi_document_saves_as_16bit", ctypes.byref(answer))
+        return answer.value == 1
+
+    def save(self):
+        """The saved file's bytes and the lines to show the user."""
+        saved = ctypes.c_void_p()
+        self._call("sti_capi_document_save", ctypes.byref(saved))
+        try:
+            data, size, count = _u8p(), ctypes.c_uint64(), ctypes.c_uint32()
+            self._library.call("sti_capi_saved_file", saved, ctypes.byref(data), ctypes.byref(size))
+            self._library.call("sti_capi_saved_warning_count", saved, ctypes.byref(count))
+            warnings = []
+            for index in range(count.value):
+                text = ctypes.c_char_p()
+                self._library.call("sti_capi_saved_warning", saved, index, ctypes.byref(text))
+                warnings.append(text.value.decode("utf-8", "replace"))
+            return _block(data, size.value), warnings
+        finally:
+            self._library.free_saved(saved)
