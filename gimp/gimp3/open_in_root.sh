@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens STI files with the GIMP 3 plug-in in the Debian 13 root of
-# scripts/gimp3_root.sh, headless, and prints each image's mode, size,
-# layers and parasites (a first harness; not yet part of the tests).
+# scripts/gimp3_root.sh, headless, prints each image's mode, size, layers
+# and parasites, exports it unchanged and says whether the export is the
+# same file byte for byte (a first harness; not yet part of the tests).
 #
 #   gimp/gimp3/open_in_root.sh FILE...
 #
@@ -22,7 +23,8 @@ trap 'rm -rf "$scratch"' EXIT
 plug_in=$scratch/home/.config/GIMP/3.0/plug-ins/file-sti
 mkdir -p "$plug_in" "$scratch/files"
 install -m 755 "$here/gimp/gimp3/file-sti.py" "$plug_in/"
-install -m 644 "$here/gimp/gimp3/sti_capi.py" "$library" "$plug_in/"
+install -m 644 "$here/gimp/gimp3/sti_capi.py" "$here/gimp/gimp3/sti_export.py" "$library" "$plug_in/"
+mkdir -p "$scratch/exported"
 for file in "$@"; do cp "$file" "$scratch/files/"; done
 
 "$here/scripts/gimp3_root.sh" run /usr/bin/env HOME="/root/$scratch_name/home" \
@@ -36,11 +38,30 @@ for name in sorted(os.listdir(folder)):
     try:
         image = Gimp.file_load(Gimp.RunMode.NONINTERACTIVE, Gio.File.new_for_path(os.path.join(folder, name)))
     except Exception as error:
-        print("FAILED", name, error)
+        image, reason = None, error
+    else:
+        reason = "gimp-file-load failed (its message is above)"
+    if image is None:
+        print("FAILED", name, reason)
         continue
     layers = image.get_layers()
     print("OPENED", name, image.get_base_type().value_nick, image.get_width(), "x", image.get_height(),
           len(layers), "layers; top:", layers[0].get_name(), layers[0].get_offsets()[1:],
           "parasites:", " ".join(image.get_parasite_list()))
+    # GIMP picks the export procedure by the name only.
+    exported = "/root/$scratch_name/exported/" + name
+    if not name.lower().endswith(".sti"):
+        exported += ".sti"
+    try:
+        saved = Gimp.file_save(Gimp.RunMode.NONINTERACTIVE, image, Gio.File.new_for_path(exported), None)
+    except Exception as error:
+        saved, reason = False, error
+    else:
+        reason = "gimp-file-save failed"
+    if not saved:
+        print("EXPORT FAILED", name, reason)
+    else:
+        with open(exported, "rb") as a, open(os.path.join(folder, name), "rb") as b:
+            print("EXPORTED", name, "byte for byte" if a.read() == b.read() else "with other bytes")
     image.delete()
 EOF
