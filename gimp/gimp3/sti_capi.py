@@ -231,8 +231,8 @@ class Document:
     def set_picture(self, rgb):
         self._call("sti_capi_document_set_picture", rgb, len(rgb))
 
-    def insert_layer(self, position, x, y, width, height, form, name, pixels):
-        info = LayerInfo(x, y, width, height, form, 0, 0)
+    def insert_layer(self, position, x, y, width, height, form, name, pixels, is_group=False):
+        info = LayerInfo(x, y, width, height, form, 1 if is_group else 0, 0)
         self._call("sti_capi_document_insert_layer", position, ctypes.byref(info), name.encode("utf-8"),
                    pixels, len(pixels))
 

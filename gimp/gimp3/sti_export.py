@@ -54,10 +54,13 @@ def layer_pixels(layer):
 
 
 def add_layer(document, position, layer):
-    if layer.is_group():
-        raise sti_capi.CapiError('Layer "%s" is a layer group; STI files hold no groups.' % layer.get_name())
-    form = sti_capi.PIXELS_INDEXED_ALPHA if layer.has_alpha() else sti_capi.PIXELS_INDEXED
     _, x, y = layer.get_offsets()
+    if layer.is_group():
+        # The document holds the group without pixels; its save refuses it.
+        document.insert_layer(position, x, y, layer.get_width(), layer.get_height(), sti_capi.PIXELS_NONE,
+                              layer.get_name(), b"", is_group=True)
+        return
+    form = sti_capi.PIXELS_INDEXED_ALPHA if layer.has_alpha() else sti_capi.PIXELS_INDEXED
     document.insert_layer(position, x, y, layer.get_width(), layer.get_height(), form, layer.get_name(),
                           layer_pixels(layer))
     copy_facts(document, position, layer)
