@@ -11,6 +11,7 @@ magic at offset 0 for files of any other name.
 """
 import os
 import sys
+import tempfile
 
 import gi
 
@@ -162,15 +163,20 @@ def opened_from_16bit(image):
 
 
 def write_file(path, data):
-    """Writes beside the target, then renames, so a failed write leaves the old file."""
-    partial = path + ".partial"
+    """Writes a new file beside the target, then renames it over the target,
+    so that a failed write (a full disk) leaves the old file as it was. The
+    new file's name is made by mkstemp, which never follows a planted link."""
+    folder, name = os.path.split(os.path.abspath(path))
+    handle, partial = tempfile.mkstemp(prefix="." + name + ".", suffix=".partial", dir=folder)
     try:
-        with open(partial, "wb") as stream:
+        with os.fdopen(handle, "wb") as stream:
             stream.write(data)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(partial, 0o666 & ~umask)
         os.replace(partial, path)
     except OSError:
-        if os.path.exists(partial):
-            os.remove(partial)
+        os.remove(partial)
         raise
 
 
