@@ -52,22 +52,48 @@ apt_mirror() {
   ' "${files[@]}" | head -n 1
 }
 
-# in_root CMD [ARG..]: runs CMD chrooted in the root, with /proc and /dev
-# mounted only inside a private mount namespace and a new PID namespace.
-# --kill-child ends the namespace (and with it every process in it) when
-# unshare itself is killed.
+# in_root CMD [ARG..]: runs CMD chrooted in the root, with /proc, /dev and
+# /tmp mounted only inside a private mount namespace and a new PID
+# namespace. Inside, a shell is the namespace's first process: it passes
+# TERM, INT and HUP on to CMD (a first process gets no default signal
+# handling), and when it ends the kernel ends every process left in the
+# namespace. Outside, --kill-child ends the namespace when unshare is
+# killed, and this script kills unshare when it is itself told to stop.
 in_root() {
+  # A command started with & reads /dev/null unless given its input.
+  exec 3<&0
   unshare --mount --propagation private --pid --fork --kill-child \
     /bin/bash -c '
       set -e
       root=$1; shift
+      # A command started with & reads /dev/null unless given its input.
+      exec 3<&0
       mount -t proc proc "$root/proc"
       mount --rbind /dev "$root/dev"
       mount -t tmpfs tmpfs "$root/tmp"
-      exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+      chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        DEBIAN_FRONTEND=noninteractive "$@"
-    ' in_root "$target" "$@"
+        DEBIAN_FRONTEND=noninteractive "$@" <&3 3<&- &
+      command=$!
+      exec 3<&-
+      trap "kill -TERM $command 2>/dev/null" TERM INT HUP
+      set +e
+      wait "$command"
+      status=$?
+      # A signal interrupts the first wait: wait again for the real status.
+      kill -0 "$command" 2>/dev/null && { wait "$command"; status=$?; }
+      exit "$status"
+    ' in_root "$target" "$@" <&3 3<&- &
+  local namespace=$!
+  exec 3<&-
+  trap 'kill -KILL "$namespace" 2>/dev/null' TERM INT HUP
+  local status=0
+  wait "$namespace" || status=$?
+  if kill -0 "$namespace" 2>/dev/null; then
+    wait "$namespace" || status=$?
+  fi
+  trap - TERM INT HUP
+  return "$status"
 }
 
 make_root() {
