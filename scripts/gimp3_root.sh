@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${GIMP3_ROOT:-$here/build/gimp3-root}
 ready_mark=$target/.gimp3-root-ready
+partial_mark=$target/.gimp3-root-partial
 skipped=77
 
 skip() {
@@ -98,11 +99,18 @@ in_root() {
 
 make_root() {
   [[ -f "$ready_mark" ]] && return 0
+  command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed"
   local mirror
   mirror=$(apt_mirror) || true
   [[ -n "$mirror" ]] || fail "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
-  rm -rf "$target"
-  mkdir -p "$(dirname "$target")"
+  # Only a root this script began is removed; anything else stays.
+  if [[ -e "$partial_mark" ]]; then
+    rm -rf --one-file-system "$target"
+  elif [[ -e "$target" && -n "$(ls -A "$target" 2>/dev/null)" ]]; then
+    fail "$target exists and is not a root this script made; remove it or set GIMP3_ROOT"
+  fi
+  mkdir -p "$target"
+  touch "$partial_mark"
   local started=$SECONDS
   echo "gimp3_root: debootstrap trixie from $mirror into $target" >&2
   # debootstrap mounts /proc and /sys in the target itself: in a private
@@ -122,12 +130,12 @@ make_root() {
     fail "installing gimp in the root failed (log: $target.apt.log)"
   }
   in_root apt-get clean
+  rm -f "$partial_mark"
   touch "$ready_mark"
   echo "gimp3_root: made in $((SECONDS - started)) s" >&2
 }
 
 [[ $(id -u) -eq 0 ]] || skip "making the Debian 13 root needs root"
-command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed"
 command -v unshare >/dev/null 2>&1 || skip "unshare is not installed"
 
 make_root
