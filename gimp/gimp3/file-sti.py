@@ -135,19 +135,19 @@ def load_thumbnail(path):
     return image, width, height
 
 
-def failure(procedure, message, flags):
+def failure(procedure, message):
     error = GLib.Error.new_literal(GLib.file_error_quark(), message, 0)
-    return procedure.new_return_values(Gimp.PDBStatusType.EXECUTION_ERROR, error), flags
+    return procedure.new_return_values(Gimp.PDBStatusType.EXECUTION_ERROR, error)
 
 
 def run_load(procedure, run_mode, file, metadata, flags, config, data):
     path = file.get_path()
     if path is None:
-        return failure(procedure, "Only local files can be opened as STI.", flags)
+        return failure(procedure, "Only local files can be opened as STI."), flags
     try:
         image, warnings = load_image(path)
     except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error), flags)
+        return failure(procedure, str(error)), flags
     for warning in warnings:
         Gimp.message(warning)
     values = Gimp.ValueArray.new_from_values([
@@ -155,11 +155,6 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
         GObject.Value(Gimp.Image, image),
     ])
     return values, flags
-
-
-def opened_from_16bit(image):
-    parasite = image.get_parasite("sti-form")
-    return parasite is not None and sti_export.unsigned_bytes(parasite.get_data()) == b"rgb565"
 
 
 def write_file(path, data):
@@ -183,15 +178,19 @@ def write_file(path, data):
 def run_export(procedure, run_mode, image, file, options, metadata, config, data):
     path = file.get_path()
     if path is None:
-        return failure(procedure, "Only local files can be exported as STI.", None)[0]
-    capabilities = PICTURE_CAPABILITIES if opened_from_16bit(image) else SPRITE_CAPABILITIES
+        return failure(procedure, "Only local files can be exported as STI.")
+    try:
+        as_picture = sti_export.saves_as_16bit(image)
+    except sti_capi.CapiError as error:
+        return failure(procedure, str(error))
+    capabilities = PICTURE_CAPABILITIES if as_picture else SPRITE_CAPABILITIES
     options.set_property("capabilities", capabilities)
     export_result, exported = options.get_image(image)
     try:
         data, warnings = sti_export.export_bytes(exported)
         write_file(path, data)
     except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error), None)[0]
+        return failure(procedure, str(error))
     finally:
         if export_result == Gimp.ExportReturn.EXPORT:
             exported.delete()
@@ -216,11 +215,11 @@ def create_export_procedure(plug_in, name):
 def run_thumbnail(procedure, file, size, config, data):
     path = file.get_path()
     if path is None:
-        return failure(procedure, "Only local files can be opened as STI.", None)[0]
+        return failure(procedure, "Only local files can be opened as STI.")
     try:
         image, width, height = load_thumbnail(path)
     except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error), None)[0]
+        return failure(procedure, str(error))
     layer = image.get_layers()[0]
     return Gimp.ValueArray.new_from_values([
         GObject.Value(Gimp.PDBStatusType, Gimp.PDBStatusType.SUCCESS),

@@ -88,6 +88,16 @@ def fill_document(document, image):
         add_layer(document, position, layer)
 
 
+def saves_as_16bit(image):
+    """Whether the library saves `image` as a 16-bit picture, judged from
+    its parasites, before GIMP's export options prepare it."""
+    library = sti_capi.Library()
+    document = sti_capi.Document.new(library)
+    with document:
+        copy_facts(document, sti_capi.IMAGE, image)
+        return document.saves_as_16bit()
+
+
 def export_bytes(image):
     """The file's bytes for `image`, and the lines to show the user."""
     library = sti_capi.Library()
