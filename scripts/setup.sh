@@ -11,6 +11,7 @@ packages=(
   python3 python3-pefile python3-pil
   mate-backgrounds  # real photographs for bench/quality_table.py
   gimp libgimp2.0-dev
+  debootstrap  # the Debian 13 root of scripts/gimp3_root.sh
 )
 
 missing=()
