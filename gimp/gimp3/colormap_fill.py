@@ -4,7 +4,7 @@ libgimp's gimp_palette_set_colormap sets every entry in one call to GIMP,
 but GIMP 3.0's introspection data types its colour map as a single byte, so
 Python cannot reach it through GObject introspection. It is called here
 through ctypes instead, on the C objects behind the Python ones (found by
-the palette's id and the format's name). Where that cannot be done (a
+the palette's resource id and the format's name). Where that cannot be done (a
 library or a symbol not found), the entries are added one call each, which
 gives the same colour map at about 4 ms an entry (1 s for 256).
 """
@@ -38,18 +38,18 @@ def fill_in_one_call(image, colours):
     try:
         gimp = _loaded_library("Gimp")
         babl = _loaded_library("Babl")
-        get_palette = gimp.gimp_palette_get_by_id
+        get_resource = gimp.gimp_resource_get_by_id
         set_colormap = gimp.gimp_palette_set_colormap
         babl_format = babl.babl_format
     except (OSError, AttributeError, ValueError, ImportError):
         return False
-    get_palette.restype = ctypes.c_void_p
-    get_palette.argtypes = [ctypes.c_int32]
+    get_resource.restype = ctypes.c_void_p
+    get_resource.argtypes = [ctypes.c_int32]
     babl_format.restype = ctypes.c_void_p
     babl_format.argtypes = [ctypes.c_char_p]
     set_colormap.restype = ctypes.c_int
     set_colormap.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
-    palette = get_palette(image.get_palette().get_id())
+    palette = get_resource(image.get_palette().get_id())
     colour_format = babl_format(FORMAT.encode("ascii"))
     if not palette or not colour_format:
         return False

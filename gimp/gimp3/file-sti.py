@@ -224,7 +224,7 @@ def run_export(procedure, run_mode, image, file, options, metadata, config, data
     options.set_property("capabilities", capabilities)
     export_result, exported = options.get_image(image)
     try:
-        data, warnings = sti_export.export_bytes(exported)
+        data, warnings = sti_export.export_bytes(exported, image)
         write_file(path, data)
     except (OSError, GLib.Error, sti_capi.CapiError) as error:
         return failure(procedure, error)
