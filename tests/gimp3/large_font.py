@@ -3,8 +3,9 @@
 # gimp-file-load and exported unchanged through the plug-in, each timed;
 # the export checked against the file (byte for byte, else the same
 # document: layers, names, offsets, pixels and facts); then the same
-# layers made by this script alone, timed, to show what the plug-in adds
-# to GIMP's own cost. The times are printed, never judged.
+# layers, as the library gives them, made in a new image by this script
+# alone, timed, to show what the plug-in adds to GIMP's own cost. The
+# times are printed, never judged.
 import os
 import sys
 import time
@@ -28,13 +29,27 @@ def run_procedure(name, **arguments):
     return [result.index(i) for i in range(1, result.length())]
 
 
-def layer_record(layer):
-    """What making the layer again takes: name, type, place, size, bytes."""
-    _, x, y = layer.get_offsets()
-    width, height = layer.get_width(), layer.get_height()
-    pixels = layer.get_buffer().get(Gegl.Rectangle.new(0, 0, width, height), 1.0,
-                                    Babl.get_name(layer.get_format()), Gegl.AbyssPolicy.NONE)
-    return layer.get_name(), layer.type(), x, y, width, height, pixels
+def plug_in_modules():
+    """The installed plug-in's binding of the C interface."""
+    sys.path.insert(0, os.path.join(Gimp.directory(), "plug-ins", "file-sti"))
+    import sti_capi
+    return sti_capi
+
+
+def layer_records(data):
+    """What making the file's layers takes, bottom first, as the library
+    gives them to the plug-in: name, type, place, size and bytes."""
+    sti_capi = plug_in_modules()
+    kinds = {sti_capi.PIXELS_INDEXED: Gimp.ImageType.INDEXED_IMAGE,
+             sti_capi.PIXELS_INDEXED_ALPHA: Gimp.ImageType.INDEXEDA_IMAGE,
+             sti_capi.PIXELS_RGB: Gimp.ImageType.RGB_IMAGE}
+    with sti_capi.Document(sti_capi.Library(), data, "font") as document:
+        records = []
+        for index in range(document.info().layerCount):
+            layer = document.layer(index)
+            records.append((document.layer_name(index), kinds[layer.form], layer.x, layer.y, layer.width,
+                            layer.height, document.layer_pixels(index)))
+        return records
 
 
 def make_layers(image, records):
@@ -42,6 +57,7 @@ def make_layers(image, records):
     makes them, bottom first; the seconds it took."""
     started = time.time()
     copy = Gimp.Image.new(image.get_width(), image.get_height(), image.get_base_type())
+    copy.undo_disable()
     copy.set_palette(image.get_palette())
     for name, kind, x, y, width, height, pixels in records:
         layer = Gimp.Layer.new(copy, name, width, height, kind, 100.0, Gimp.LayerMode.NORMAL)
@@ -69,8 +85,7 @@ def document_summary(library, sti_capi, data, name):
 
 
 def same_document(original, exported):
-    sys.path.insert(0, os.path.join(Gimp.directory(), "plug-ins", "file-sti"))
-    import sti_capi
+    sti_capi = plug_in_modules()
     library = sti_capi.Library()
     return document_summary(library, sti_capi, original, "original") == document_summary(library, sti_capi,
                                                                                           exported, "exported")
@@ -84,10 +99,10 @@ def run_large_font(font, exported):
     run_procedure("file-sti-export", run_mode=Gimp.RunMode.NONINTERACTIVE, image=image,
                   file=Gio.File.new_for_path(exported), options=None)
     saved = time.time() - started
-    records = [layer_record(layer) for layer in reversed(image.get_layers())]
-    made = make_layers(image, records)
     with open(font, "rb") as a, open(exported, "rb") as b:
         original, written = a.read(), b.read()
+    records = layer_records(original)
+    made = make_layers(image, records)
     if original == written:
         verdict = "byte for byte"
     elif same_document(original, written):
