@@ -91,8 +91,8 @@ def add_guides(image, document, count):
 def image_from_document(document):
     info = document.info()
     image = Gimp.Image.new(info.width, info.height, _IMAGE_BASE[info.mode])
-    # Without undo steps the layers go in in linear time (thousands of a
-    # font's pages: about 3 times faster at 1,500).
+    # Without undo steps each new layer costs the same; with them each
+    # costs more than the last (a 7,108-page font: 17 s, not 48 s).
     image.undo_disable()
     try:
         if info.mode == sti_capi.MODE_INDEXED:

@@ -398,7 +398,7 @@ def run_case(name, steps):
                 if step is None:
                     raise StepError("no step " + kind)
                 step(case, *arguments)
-            except (StepError, GLib.Error, IndexError, TypeError, ValueError) as error:
+            except (StepError, GLib.Error, IndexError, KeyError, TypeError, ValueError) as error:
                 message = error.message if isinstance(error, GLib.Error) else str(error)
                 say("sti|", name, "|", kind, "|error|", one_line(message))
                 break
