@@ -3,7 +3,14 @@
 # plug-in on a machine whose own Debian has no GIMP 3.
 #
 #   scripts/gimp3_root.sh                 make the root (or reuse it), print its path
-#   scripts/gimp3_root.sh run CMD [ARG..] make or reuse it, then run CMD inside it
+#   scripts/gimp3_root.sh run [BIND..] [--] CMD [ARG..]
+#                                         make or reuse it, then run CMD inside it
+#
+# BIND is --bind FOLDER PATH or --bind-ro FOLDER PATH: the machine's FOLDER
+# is seen at PATH (absolute, inside the root) for that command only,
+# writable or read-only; binds are made in the order given, so a read-only
+# one may sit inside a writable one. Their mount points are made in the
+# root as empty folders, and stay.
 #
 # The root lives in build/gimp3-root (override with GIMP3_ROOT). The Debian
 # mirror comes from this machine's apt configuration. Every command that runs
@@ -72,6 +79,13 @@ in_root() {
       mount -t proc proc "$root/proc"
       mount --rbind /dev "$root/dev"
       mount -t tmpfs tmpfs "$root/tmp"
+      while [[ "$1" == --bind || "$1" == --bind-ro ]]; do
+        mkdir -p "$root$3"
+        mount --bind "$2" "$root$3"
+        [[ "$1" == --bind ]] || mount -o remount,bind,ro "$root$3"
+        shift 3
+      done
+      [[ "$1" == -- ]] && shift
       chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         DEBIAN_FRONTEND=noninteractive "$@" <&3 3<&- &
@@ -143,8 +157,18 @@ case "${1:-}" in
   "") echo "$target" ;;
   run)
     shift
+    binds=()
+    while [[ "${1:-}" == --bind || "${1:-}" == --bind-ro ]]; do
+      [[ $# -ge 3 ]] || fail "$1 needs a folder and a path in the root"
+      [[ -d "$2" ]] || fail "$1: $2 is not a folder"
+      # Inside the root: absolute, no step up out of it.
+      [[ "$3" == /* && "$3" != */../* && "$3" != */.. ]] || fail "$1: $3 is not an absolute path inside the root"
+      binds+=("$1" "$2" "$3")
+      shift 3
+    done
+    [[ "${1:-}" == -- ]] && shift
     [[ $# -gt 0 ]] || fail "run needs a command"
-    in_root "$@"
+    in_root "${binds[@]}" -- "$@"
     ;;
-  *) fail "unknown command '$1' (use no argument, or: run CMD [ARG..])" ;;
+  *) fail "unknown command '$1' (use no argument, or: run [BIND..] [--] CMD [ARG..])" ;;
 esac

@@ -21,11 +21,12 @@ gi.require_version("Babl", "0.1")
 from gi.repository import Babl, Gegl, Gimp, GLib, GObject  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import colormap_fill  # noqa: E402
 import sti_capi  # noqa: E402
 import sti_export  # noqa: E402
 
 LOAD_BY_EXTENSION = "file-sti-load"
-LOAD_BY_MAGIC = "file-sti-load-magic"
+LOAD_BY_MAGIC = "file-sti-load-by-content"
 THUMBNAIL = "file-sti-load-thumb"
 EXPORT = "file-sti-export"
 
@@ -62,17 +63,6 @@ def attach_facts(owner, facts):
         owner.attach_parasite(Gimp.Parasite.new(name, Gimp.PARASITE_PERSISTENT, signed_bytes(data)))
 
 
-def set_colormap(image, colours):
-    """Fills the image's palette entry by entry (the palette's bulk setter
-    cannot be called from Python)."""
-    palette = image.get_palette()
-    rgb = Babl.format("R'G'B' u8")
-    for start in range(0, len(colours), 3):
-        colour = Gegl.Color.new("black")
-        colour.set_bytes(rgb, GLib.Bytes.new(colours[start:start + 3]))
-        palette.add_entry(None, colour)
-
-
 def add_layer(image, document, index):
     info = document.layer(index)
     if info.isGroup or info.form not in _LAYER_TYPE:
@@ -101,9 +91,12 @@ def add_guides(image, document, count):
 def image_from_document(document):
     info = document.info()
     image = Gimp.Image.new(info.width, info.height, _IMAGE_BASE[info.mode])
+    # Without undo steps each new layer costs the same; with them each
+    # costs more than the last (a 7,108-page font: 17 s, not 48 s).
+    image.undo_disable()
     try:
         if info.mode == sti_capi.MODE_INDEXED:
-            set_colormap(image, document.colormap())
+            colormap_fill.fill(image, document.colormap())
         for index in range(info.layerCount):
             add_layer(image, document, index)
         add_guides(image, document, info.guideCount)
@@ -111,12 +104,22 @@ def image_from_document(document):
     except Exception:
         image.delete()
         raise
+    image.undo_enable()
     return image, [document.warning(index) for index in range(info.warningCount)]
 
 
+def system_error(what, path, failure):
+    """The message of a failed file operation, worded as the GIMP 2.10
+    plug-in words it."""
+    return "%s '%s': %s" % (what, path, failure.strerror or failure)
+
+
 def read_file(path):
-    with open(path, "rb") as stream:
-        return stream.read()
+    try:
+        with open(path, "rb") as stream:
+            return stream.read()
+    except OSError as failure:
+        raise sti_capi.CapiError(system_error("Could not read", path, failure)) from failure
 
 
 def load_image(path):
@@ -126,16 +129,29 @@ def load_image(path):
         return image_from_document(document)
 
 
+def full_layer_count(library, data):
+    """How many layers the whole file opens as, for the Open dialog's
+    preview line: a layer for every page of a sprite, empty ones included,
+    one for a single picture (the file is parsed, no page decoded)."""
+    info = library.file_info(data)
+    return info.pageCount if info.form == sti_capi.FORM_ETRLE else 1
+
+
 def load_thumbnail(path):
-    """The preview image of the file at `path`, and the full image's size."""
+    """The preview image of the file at `path`, the full image's size and
+    its number of layers."""
     library = sti_capi.Library()
-    document, width, height = sti_capi.Document.thumbnail(library, read_file(path))
+    data = read_file(path)
+    layer_count = full_layer_count(library, data)
+    document, width, height = sti_capi.Document.thumbnail(library, data)
     with document:
         image, _ = image_from_document(document)
-    return image, width, height
+    return image, width, height, layer_count
 
 
-def failure(procedure, message):
+def failure(procedure, reason):
+    """The procedure's error return; `reason` a message or an exception."""
+    message = reason.message if isinstance(reason, GLib.Error) else str(reason)
     error = GLib.Error.new_literal(GLib.file_error_quark(), message, 0)
     return procedure.new_return_values(Gimp.PDBStatusType.EXECUTION_ERROR, error)
 
@@ -146,8 +162,8 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
         return failure(procedure, "Only local files can be opened as STI."), flags
     try:
         image, warnings = load_image(path)
-    except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error)), flags
+    except (OSError, GLib.Error, sti_capi.CapiError) as error:
+        return failure(procedure, error), flags
     for warning in warnings:
         Gimp.message(warning)
     values = Gimp.ValueArray.new_from_values([
@@ -157,22 +173,47 @@ def run_load(procedure, run_mode, file, metadata, flags, config, data):
     return values, flags
 
 
+# A name may be 255 bytes long; the temporary name beside it adds
+# ".partial-" and mkstemp's 8 characters.
+_LONGEST_NAME = 255
+_PARTIAL = b".partial-"
+_RANDOM_CHARACTERS = 8
+
+
+def temporary_prefix(name):
+    """The start of the temporary name beside `name` (bytes): the name,
+    its end cut at a character boundary when the suffix would not fit."""
+    room = _LONGEST_NAME - len(_PARTIAL) - _RANDOM_CHARACTERS
+    end = min(len(name), room)
+    while 0 < end < len(name) and (name[end] & 0xC0) == 0x80:
+        end -= 1
+    return name[:end] + _PARTIAL
+
+
 def write_file(path, data):
     """Writes a new file beside the target, then renames it over the target,
     so that a failed write (a full disk) leaves the old file as it was. The
-    new file's name is made by mkstemp, which never follows a planted link."""
+    new file's name is made by mkstemp, which creates it exclusively: a
+    link or pipe planted beside the target is never followed."""
     folder, name = os.path.split(os.path.abspath(path))
-    handle, partial = tempfile.mkstemp(prefix="." + name + ".", suffix=".partial", dir=folder)
+    try:
+        handle, partial = tempfile.mkstemp(prefix=temporary_prefix(os.fsencode(name)), dir=os.fsencode(folder))
+    except OSError as failure:
+        raise sti_capi.CapiError(system_error("Could not write", path, failure)) from failure
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(data)
+        # mkstemp makes the file private; the target gets the usual mode.
         umask = os.umask(0)
         os.umask(umask)
         os.chmod(partial, 0o666 & ~umask)
-        os.replace(partial, path)
-    except OSError:
-        os.remove(partial)
-        raise
+        os.replace(partial, os.fsencode(path))
+    except OSError as failure:
+        try:
+            os.remove(partial)
+        except OSError:
+            pass  # the write's failure is the one to report
+        raise sti_capi.CapiError(system_error("Could not write", path, failure)) from failure
 
 
 def run_export(procedure, run_mode, image, file, options, metadata, config, data):
@@ -182,15 +223,15 @@ def run_export(procedure, run_mode, image, file, options, metadata, config, data
     try:
         as_picture = sti_export.saves_as_16bit(image)
     except sti_capi.CapiError as error:
-        return failure(procedure, str(error))
+        return failure(procedure, error)
     capabilities = PICTURE_CAPABILITIES if as_picture else SPRITE_CAPABILITIES
     options.set_property("capabilities", capabilities)
     export_result, exported = options.get_image(image)
     try:
-        data, warnings = sti_export.export_bytes(exported)
+        data, warnings = sti_export.export_bytes(exported, image)
         write_file(path, data)
-    except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error))
+    except (OSError, GLib.Error, sti_capi.CapiError) as error:
+        return failure(procedure, error)
     finally:
         if export_result == Gimp.ExportReturn.EXPORT:
             exported.delete()
@@ -217,9 +258,9 @@ def run_thumbnail(procedure, file, size, config, data):
     if path is None:
         return failure(procedure, "Only local files can be opened as STI.")
     try:
-        image, width, height = load_thumbnail(path)
-    except (OSError, sti_capi.CapiError) as error:
-        return failure(procedure, str(error))
+        image, width, height, layer_count = load_thumbnail(path)
+    except (OSError, GLib.Error, sti_capi.CapiError) as error:
+        return failure(procedure, error)
     layer = image.get_layers()[0]
     return Gimp.ValueArray.new_from_values([
         GObject.Value(Gimp.PDBStatusType, Gimp.PDBStatusType.SUCCESS),
@@ -227,7 +268,7 @@ def run_thumbnail(procedure, file, size, config, data):
         GObject.Value(GObject.TYPE_INT, width),
         GObject.Value(GObject.TYPE_INT, height),
         GObject.Value(Gimp.ImageType, layer.type()),
-        GObject.Value(GObject.TYPE_INT, 1),
+        GObject.Value(GObject.TYPE_INT, layer_count),
     ])
 
 

@@ -25,6 +25,8 @@ GUIDE_VERTICAL = 1
 
 IMAGE = -1
 
+FORM_ETRLE = 1
+
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 
 
@@ -37,6 +39,14 @@ class DocumentInfo(ctypes.Structure):
                 ("layerCount", ctypes.c_uint32), ("guideCount", ctypes.c_uint32),
                 ("colourCount", ctypes.c_uint32), ("factCount", ctypes.c_uint32),
                 ("warningCount", ctypes.c_uint32), ("pictureSize", ctypes.c_uint64)]
+
+
+class FileInfo(ctypes.Structure):
+    _fields_ = [("form", ctypes.c_uint32), ("flags", ctypes.c_uint32), ("width", ctypes.c_uint16),
+                ("height", ctypes.c_uint16), ("pictureWidth", ctypes.c_uint16), ("pictureHeight", ctypes.c_uint16),
+                ("pageCount", ctypes.c_uint32), ("firstPage", ctypes.c_int32), ("bitsPerPixel", ctypes.c_uint32),
+                ("paletteColours", ctypes.c_uint32), ("pixelDataSize", ctypes.c_uint32),
+                ("appDataSize", ctypes.c_uint32)]
 
 
 class LayerInfo(ctypes.Structure):
@@ -61,11 +71,17 @@ _i32 = ctypes.c_int32
 _u32 = ctypes.c_uint32
 _u64 = ctypes.c_uint64
 _vp = ctypes.c_void_p
-_PROTOTYPES = {
+# Declared and called first: a library of another version may lack the rest.
+_VERSION_PROTOTYPES = {
     "sti_capi_error_message": (ctypes.c_char_p, [_vp]),
     "sti_capi_error_free": (None, [_vp]),
     "sti_capi_version": (_u32, []),
     "sti_capi_check_version": (_i32, [_u32, _ERR]),
+}
+_PROTOTYPES = {
+    "sti_capi_file_open": (_i32, [ctypes.c_char_p, _u64, ctypes.POINTER(_vp), _ERR]),
+    "sti_capi_file_free": (None, [_vp]),
+    "sti_capi_file_info": (_i32, [_vp, ctypes.POINTER(FileInfo), _ERR]),
     "sti_capi_document_open": (_i32, [ctypes.c_char_p, _u64, ctypes.c_char_p, ctypes.POINTER(_vp), _ERR]),
     "sti_capi_document_open_thumbnail": (_i32, [ctypes.c_char_p, _u64, ctypes.POINTER(_vp),
                                                  ctypes.POINTER(_u32), ctypes.POINTER(_u32), _ERR]),
@@ -105,11 +121,18 @@ class Library:
             self._lib = ctypes.CDLL(path)
         except OSError as failure:
             raise CapiError("Cannot load the STI library %s: %s" % (path, failure)) from failure
-        for name, (result, arguments) in _PROTOTYPES.items():
-            entry = getattr(self._lib, name)
+        self._declare(path, _VERSION_PROTOTYPES)
+        self.call("sti_capi_check_version", CAPI_VERSION)
+        self._declare(path, _PROTOTYPES)
+
+    def _declare(self, path, prototypes):
+        for name, (result, arguments) in prototypes.items():
+            try:
+                entry = getattr(self._lib, name)
+            except AttributeError as failure:
+                raise CapiError("The STI library %s has no entry %s." % (path, name)) from failure
             entry.restype = result
             entry.argtypes = arguments
-        self.call("sti_capi_check_version", CAPI_VERSION)
 
     def call(self, name, *arguments):
         """Calls entry `name` with an error slot last; raises with its message."""
@@ -121,6 +144,16 @@ class Library:
             message = self._lib.sti_capi_error_message(error).decode("utf-8", "replace")
             self._lib.sti_capi_error_free(error)
         raise CapiError(message)
+
+    def file_info(self, data):
+        """What the file of bytes `data` says of itself (StiCapiFileInfo)."""
+        handle, info = ctypes.c_void_p(), FileInfo()
+        self.call("sti_capi_file_open", data, len(data), ctypes.byref(handle))
+        try:
+            self.call("sti_capi_file_info", handle, ctypes.byref(info))
+        finally:
+            self._lib.sti_capi_file_free(handle)
+        return info
 
     def free_document(self, handle):
         self._lib.sti_capi_document_free(handle)

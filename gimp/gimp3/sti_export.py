@@ -53,13 +53,20 @@ def layer_pixels(layer):
     return layer.get_buffer().get(rectangle, 1.0, Babl.get_name(layer.get_format()), Gegl.AbyssPolicy.NONE)
 
 
-def add_layer(document, position, layer):
+def add_named_layer(document, position, layer):
+    """A layer that counts for its name, place and facts, not its pixels."""
     _, x, y = layer.get_offsets()
+    document.insert_layer(position, x, y, layer.get_width(), layer.get_height(), sti_capi.PIXELS_NONE,
+                          layer.get_name(), b"", is_group=layer.is_group())
+    copy_facts(document, position, layer)
+
+
+def add_layer(document, position, layer):
     if layer.is_group():
         # The document holds the group without pixels; its save refuses it.
-        document.insert_layer(position, x, y, layer.get_width(), layer.get_height(), sti_capi.PIXELS_NONE,
-                              layer.get_name(), b"", is_group=True)
+        add_named_layer(document, position, layer)
         return
+    _, x, y = layer.get_offsets()
     form = sti_capi.PIXELS_INDEXED_ALPHA if layer.has_alpha() else sti_capi.PIXELS_INDEXED
     document.insert_layer(position, x, y, layer.get_width(), layer.get_height(), form, layer.get_name(),
                           layer_pixels(layer))
@@ -73,17 +80,21 @@ def picture_rgb(image):
     return layer.get_buffer().get(rectangle, 1.0, "R'G'B' u8", Gegl.AbyssPolicy.NONE)
 
 
-def fill_document(document, image):
-    """Moves everything of `image` into the empty `document`."""
+def fill_document(document, image, shown):
+    """Moves everything of `image`, the export options' copy of the image
+    `shown`, into the empty `document`. A 16-bit picture's copy is one
+    flattened layer: the layers, with their facts, come from `shown`."""
     document.set_canvas(_MODE[image.get_base_type()], image.get_width(), image.get_height())
     copy_facts(document, sti_capi.IMAGE, image)
     document.set_guides(guides(image))
     if image.get_base_type() == Gimp.ImageBaseType.INDEXED:
         document.set_colormap(colormap(image))
+    # GIMP lists layers top first; the document holds them bottom first.
     if document.saves_as_16bit():
         document.set_picture(picture_rgb(image))
+        for position, layer in enumerate(reversed(shown.get_layers())):
+            add_named_layer(document, position, layer)
         return
-    # GIMP lists layers top first; the document holds them bottom first.
     for position, layer in enumerate(reversed(image.get_layers())):
         add_layer(document, position, layer)
 
@@ -98,10 +109,11 @@ def saves_as_16bit(image):
         return document.saves_as_16bit()
 
 
-def export_bytes(image):
-    """The file's bytes for `image`, and the lines to show the user."""
+def export_bytes(image, shown):
+    """The file's bytes for `image`, the export options' copy of the image
+    `shown`, and the lines to show the user."""
     library = sti_capi.Library()
     document = sti_capi.Document.new(library)
     with document:
-        fill_document(document, image)
+        fill_document(document, image, shown)
         return document.save()

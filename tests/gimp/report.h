@@ -20,6 +20,12 @@
 #include "scenarios.h"
 #include "sti/sti.h"
 
+// How a report line starts in a GIMP run's output: the GIMP 2.10 driver
+// reports through gimp-message, another GIMP's driver may print its lines.
+#ifndef STI_GIMP_REPORT_PREFIX
+#define STI_GIMP_REPORT_PREFIX "script-fu-Warning: sti|"
+#endif
+
 namespace gimp_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -76,7 +82,7 @@ private:
         std::ostringstream all;
         all << in.rdbuf();
         text_ = all.str();
-        const std::string prefix = "script-fu-Warning: sti|";
+        const std::string prefix = STI_GIMP_REPORT_PREFIX;
         std::istringstream lines(text_);
         std::string line;
         while (std::getline(lines, line)) {

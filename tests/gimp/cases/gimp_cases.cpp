@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -306,6 +307,18 @@ const Case* find_case(const std::vector<Case>& cases, const std::string& name) {
         if (c.name == name) return &c;
     }
     return nullptr;
+}
+
+void place_real_files(const std::vector<Case>& cases) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const Case& c : cases) {
+        if (c.linkedFrom.empty() && c.copiedFrom.empty()) continue;
+        fs::create_directories(fs::path(c.opened).parent_path(), ec);
+        fs::remove(c.opened, ec);
+        if (!c.linkedFrom.empty()) fs::create_symlink(c.linkedFrom, c.opened, ec);
+        if (!c.copiedFrom.empty()) fs::copy_file(c.copiedFrom, c.opened, ec);
+    }
 }
 
 }  // namespace gimp_cases

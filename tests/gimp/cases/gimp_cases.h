@@ -81,6 +81,10 @@ bool load_cases(const std::string& path, const Folders& folders, std::vector<Cas
 // The case called `name`, or null.
 const Case* find_case(const std::vector<Case>& cases, const std::string& name);
 
+// Puts the real files where the cases open them: links under a name of
+// another case, copies under the game's names.
+void place_real_files(const std::vector<Case>& cases);
+
 }  // namespace gimp_cases
 
 #endif

@@ -80,19 +80,6 @@ std::string make_sandbox(const std::string& sandbox, const std::string& pluginDi
     return gimprc;
 }
 
-// Puts the real files where the cases open them: links under a name of
-// another case, copies under the game's names.
-void prepare_real_files(const std::vector<gimp_cases::Case>& cases) {
-    std::error_code ec;
-    for (const gimp_cases::Case& c : cases) {
-        if (c.linkedFrom.empty() && c.copiedFrom.empty()) continue;
-        fs::create_directories(fs::path(c.opened).parent_path(), ec);
-        fs::remove(c.opened, ec);
-        if (!c.linkedFrom.empty()) fs::create_symlink(c.linkedFrom, c.opened, ec);
-        if (!c.copiedFrom.empty()) fs::copy_file(c.copiedFrom, c.opened, ec);
-    }
-}
-
 // A step's argument in Script-Fu: a number, or a quoted text.
 std::string scheme_value(const gimp_cases::Value& value) {
     return value.isNumber ? value.text : quoted(value.text);
@@ -206,7 +193,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gimp_session: %s\n", error.c_str());
         return 1;
     }
-    prepare_real_files(cases);
+    gimp_cases::place_real_files(cases);
     Run stock{"stock", work + "/sandbox", pluginDir, run_script(cases, "stock"), work + "/" + kOutputFile};
     Run rawLoader{"raw-loader", work + "/sandbox-raw-loader", pluginDir + ":" + stubDir,
                   run_script(cases, "raw-loader"), work + "/" + kRawLoaderOutputFile};
