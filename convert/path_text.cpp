@@ -7,6 +7,14 @@ std::string join_path(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+std::string path_last_part(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && is_separator(path[end - 1])) --end;
+    size_t start = end;
+    while (start > 0 && !is_separator(path[start - 1])) --start;
+    return path.substr(start, end - start);
+}
+
 std::string name_stem(const std::string& name) {
     if (name == "." || name == "..") return name;
     const size_t dot = name.rfind('.');

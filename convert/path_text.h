@@ -19,6 +19,9 @@ inline bool is_separator(char c) { return c == '/'; }
 // `dir` / `name`, with a separator only where one is missing.
 std::string join_path(const std::string& dir, const std::string& name);
 
+// The last part of a path, trailing separators ignored ("a/b/" -> "b").
+std::string path_last_part(const std::string& path);
+
 // A file name without its extension, as std::filesystem's stem() of a
 // plain name: "RADIO.STI" -> "RADIO", "...sti" -> "..", ".sti" -> ".sti".
 std::string name_stem(const std::string& name);

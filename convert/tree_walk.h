@@ -40,6 +40,10 @@ using ListFolder = std::function<bool(const std::string& path, const std::string
 // ("SMALLPORTRAITS.STI", "flame.sti").
 bool is_sti_name(const std::string& name);
 
+// What export --recursive says of a tree without any STI file, after the
+// tree's name and ": ".
+const char kNoStiFileInTree[] = "no STI file in this folder or its subfolders (no name ends in .sti, in any case)";
+
 // Every STI file (a file whose name ends in .sti in any case) in `root`
 // and in the folders below it: a folder's own files in name order, then
 // its folders' in name order (names compared byte by byte). Each file's
