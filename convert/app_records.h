@@ -4,16 +4,16 @@
 // ("appData", 32 hex digits), and import builds the block from the pages
 // in their order: a page added, removed or moved takes its record with it.
 // The records are not interpreted. Any other block stays one file.
-#ifndef STICONV_APP_RECORDS_H
-#define STICONV_APP_RECORDS_H
+#ifndef CONVERT_APP_RECORDS_H
+#define CONVERT_APP_RECORDS_H
 
 #include <stdint.h>
 
 #include <string>
 
+#include "byte_vector.h"
 #include "failure.h"
-#include "file_io.h"
-#include "manifest.h"
+#include "sti_manifest.h"
 
 namespace sticonv {
 

@@ -1,8 +1,10 @@
 // How a step of the converter fails: the program's exit code and one line
 // for standard error that names the file at fault; and the notes of one
 // that succeeds.
-#ifndef STICONV_FAILURE_H
-#define STICONV_FAILURE_H
+#ifndef CONVERT_FAILURE_H
+#define CONVERT_FAILURE_H
+
+#include <stdint.h>
 
 #include <string>
 #include <utility>
@@ -27,6 +29,11 @@ inline bool fail(Failure* failure, int code, std::string message) {
     failure->code = code;
     failure->message = std::move(message);
     return false;
+}
+
+// The refusal of a file longer than the `limit` bytes a reader takes.
+inline std::string too_large_message(const std::string& path, uint64_t limit) {
+    return path + ": file is larger than " + std::to_string(limit) + " bytes";
 }
 
 // What a command that succeeds still has to tell the user, one line each

@@ -4,8 +4,8 @@
 // bytes a pixel), so a tiny file claiming a huge page could take all of a
 // machine's memory. 2^28 pixels (16384 x 16384) keeps one page below about
 // 2 GiB, far beyond any screen of the game.
-#ifndef STICONV_PAGE_LIMITS_H
-#define STICONV_PAGE_LIMITS_H
+#ifndef CONVERT_PAGE_LIMITS_H
+#define CONVERT_PAGE_LIMITS_H
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 // The pages the gif and sheet commands show: the non-empty pages of an
 // indexed file, in table order.
-#ifndef STICONV_SHOWN_PAGES_H
-#define STICONV_SHOWN_PAGES_H
+#ifndef CONVERT_SHOWN_PAGES_H
+#define CONVERT_SHOWN_PAGES_H
 
 #include <stdint.h>
 

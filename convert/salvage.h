@@ -5,8 +5,8 @@
 // written transparent at its recorded size and offsets, a lost pixel as
 // index 0 or black, and application data cut short keeps its whole
 // records, the rest zero. So import of the folder builds a valid file.
-#ifndef STICONV_SALVAGE_H
-#define STICONV_SALVAGE_H
+#ifndef CONVERT_SALVAGE_H
+#define CONVERT_SALVAGE_H
 
 #include <string>
 

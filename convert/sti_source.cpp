@@ -6,12 +6,6 @@ namespace sticonv {
 
 namespace {
 
-// A file can hold no more than header, palette, a full table and two
-// blocks of 32-bit length; bytes past them are ignored by the parser, so
-// anything longer is not worth reading.
-const uint64_t kMaxStiFile =
-    STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * 65535 + 2 * (uint64_t)0xFFFFFFFFu;
-
 StiKind kind_of(const StiImage& image) {
     // The parser reads RGB first, as here.
     if (image.flags & STI_RGB) return StiKind::kRgb16;
@@ -60,22 +54,29 @@ const char* kind_name(StiKind kind) {
     return "";
 }
 
-bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure) {
-    char error[256] = "";
-    return load_sti_cut_short(path, sti, failure) &&
-           (sti_check_whole(&sti->cut, error, sizeof error) || fail(failure, kExitRefused, path + ": " + error));
+bool check_file_size(const std::string& path, uint64_t size, Failure* failure) {
+    return size <= kMaxStiFile || fail(failure, kExitRefused, too_large_message(path, kMaxStiFile));
 }
 
-bool load_sti_cut_short(const std::string& path, ParsedSti* sti, Failure* failure) {
-    Bytes file;
-    if (!read_file(path, kMaxStiFile, &file, failure)) return false;
+bool parse_sti(const std::string& path, const uint8_t* data, uint64_t size, ParsedSti* sti, Failure* failure) {
+    return parse_sti_cut_short(path, data, size, sti, failure) && check_whole(*sti, path, failure);
+}
+
+bool parse_sti_cut_short(const std::string& path, const uint8_t* data, uint64_t size, ParsedSti* sti,
+                         Failure* failure) {
+    if (!check_file_size(path, size, failure)) return false;
     char error[256] = "";
     // The parse has checked the header that the second call reads again.
-    if (!sti_parse_cut_short(file.data(), file.size(), &sti->image, &sti->cut, error, sizeof error) ||
-        !sti_read_preserved_header(file.data(), file.size(), &sti->header, error, sizeof error))
+    if (!sti_parse_cut_short(data, size, &sti->image, &sti->cut, error, sizeof error) ||
+        !sti_read_preserved_header(data, size, &sti->header, error, sizeof error))
         return fail(failure, kExitRefused, path + ": " + error);
     sti->kind = kind_of(sti->image);
     return true;
+}
+
+bool check_whole(const ParsedSti& sti, const std::string& path, Failure* failure) {
+    char error[256] = "";
+    return sti_check_whole(&sti.cut, error, sizeof error) || fail(failure, kExitRefused, path + ": " + error);
 }
 
 bool page_whole(const ParsedSti& sti, uint32_t index) {

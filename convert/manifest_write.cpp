@@ -2,7 +2,7 @@
 
 #include "app_records.h"
 #include "header_bytes.h"
-#include "manifest.h"
+#include "sti_manifest.h"
 
 namespace sticonv {
 

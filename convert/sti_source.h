@@ -1,15 +1,15 @@
-// An STI file read and parsed for info and export, with its pages listed
-// the same way for all three pixel forms.
-#ifndef STICONV_STI_SOURCE_H
-#define STICONV_STI_SOURCE_H
+// An STI file's bytes parsed for info, export, gif and sheet, with its
+// pages listed the same way for all three pixel forms.
+#ifndef CONVERT_STI_SOURCE_H
+#define CONVERT_STI_SOURCE_H
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+#include "byte_vector.h"
 #include "failure.h"
-#include "file_io.h"
 #include "sti/sti.h"
 
 namespace sticonv {
@@ -51,12 +51,27 @@ struct PageEntry {
     bool empty() const { return width == 0 || height == 0; }
 };
 
-// Reads and parses the file at `path` into *sti (which must be fresh).
-bool load_sti(const std::string& path, ParsedSti* sti, Failure* failure);
+// A file can hold no more than header, palette, a full table and two
+// blocks of 32-bit length; bytes past them are ignored by the parser, so
+// anything longer is not worth reading.
+const uint64_t kMaxStiFile =
+    STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * 65535 + 2 * (uint64_t)0xFFFFFFFFu;
 
-// The same, and a file cut short is read too: then sti->cut says what it
-// lacks, and the record holds the bytes that are there.
-bool load_sti_cut_short(const std::string& path, ParsedSti* sti, Failure* failure);
+// Refuses, naming `path`, a file of more than kMaxStiFile bytes.
+bool check_file_size(const std::string& path, uint64_t size, Failure* failure);
+
+// Parses `size` bytes of the file `path` names into *sti (which must be
+// fresh); messages name the file by `path`.
+bool parse_sti(const std::string& path, const uint8_t* data, uint64_t size, ParsedSti* sti, Failure* failure);
+
+// The same, and a file cut short is parsed too: then sti->cut says what
+// it lacks, and the record holds the bytes that are there.
+bool parse_sti_cut_short(const std::string& path, const uint8_t* data, uint64_t size, ParsedSti* sti,
+                         Failure* failure);
+
+// Refuses, with the codec's message, a file parse_sti_cut_short found cut
+// short.
+bool check_whole(const ParsedSti& sti, const std::string& path, Failure* failure);
 
 // Whether all of page `index`'s bytes are in the file: its stream, or the
 // picture's every pixel.

@@ -5,7 +5,7 @@
 
 #include "app_records.h"
 #include "header_bytes.h"
-#include "manifest.h"
+#include "sti_manifest.h"
 #include "sti_source.h"
 
 namespace sticonv {

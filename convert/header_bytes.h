@@ -4,8 +4,8 @@
 //
 //   "00000000 0808080000000000000000000000 000000 000000000000000000000000"
 //    12-15    30-43                         45-47  52-63          (indexed)
-#ifndef STICONV_HEADER_BYTES_H
-#define STICONV_HEADER_BYTES_H
+#ifndef CONVERT_HEADER_BYTES_H
+#define CONVERT_HEADER_BYTES_H
 
 #include <stdint.h>
 

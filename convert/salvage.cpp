@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_records.h"
-#include "manifest.h"
+#include "sti_manifest.h"
 #include "page_limits.h"
 
 namespace sticonv {
