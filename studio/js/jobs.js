@@ -107,8 +107,7 @@ const jobs = {
     }
     progress(1, 1, 'Writing the zip');
     if (exported === 0) throw new Error(failures.join('\n') || 'No file was exported.');
-    const blob = zip.finish();
-    return { bytes: new Uint8Array(await blob.arrayBuffer()), notes: [], failures, exported };
+    return { bytes: zip.finish(), notes: [], failures, exported };
   },
 };
 

@@ -77,7 +77,7 @@ export class ZipWriter {
     out.u16le(nameLength);
   }
 
-  // The whole file as a Blob.
+  // The whole file's bytes.
   finish() {
     const directory = this.central.result();
     if (this.offset + directory.length > MAX_OFFSET) throw new Error(ZIP_TOO_LARGE);
@@ -90,6 +90,13 @@ export class ZipWriter {
     end.u32le(directory.length);
     end.u32le(this.offset);
     end.u16le(0);
-    return new Blob([...this.parts, directory, end.result()], { type: 'application/zip' });
+    const parts = [...this.parts, directory, end.result()];
+    const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
   }
 }

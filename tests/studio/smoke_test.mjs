@@ -3,7 +3,11 @@
 // file://: every corpus file opened, its pages' indices compared with
 // sticonv's (through the page's zip), a page PNG and a GIF exported and
 // compared. Downloads are caught by a script the test adds to the page
-// after it loads: the Blob the page offers is read back as bytes.
+// after it loads: the Blob the page offers is read back as bytes. WebKit
+// runs a driver's scripts in a world of their own, which sees the page's
+// elements but not its objects: there the script reads the offered link
+// back with fetch, which the page's policy forbids, so WebKit runs a copy
+// of the page whose policy differs in that alone (connect-src blob:).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -30,8 +34,13 @@ const CATCH_DOWNLOADS = `
   HTMLAnchorElement.prototype.click = function () {
     if (this.download) window.caught.push({ name: this.download, blob: blobs.get(this.href) });
   };
+  new MutationObserver((records) => {
+    for (const record of records) for (const node of record.addedNodes)
+      if (node.download && !blobs.has(node.href)) window.caught.push({ name: node.download, url: node.href });
+  }).observe(document.body, { childList: true });
   window.readCaught = async (index) => {
-    const bytes = new Uint8Array(await window.caught[index].blob.arrayBuffer());
+    const { blob, url } = window.caught[index];
+    const bytes = new Uint8Array(await (blob || await (await fetch(url)).blob()).arrayBuffer());
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return { name: window.caught[index].name, base64: btoa(text) };
@@ -84,12 +93,19 @@ if (!driver) {
   console.log(`skipped: ${which} cannot be driven here (browser or driver missing)`);
   process.exit(SKIP);
 }
+let pageUrl = `file://${pageFile}`;
+if (which === 'webkit') {
+  const copy = path.join(work, 'sti-studio-reads-blobs.html');
+  const text = fs.readFileSync(pageFile, 'utf8');
+  fs.writeFileSync(copy, text.replace("connect-src 'none'", 'connect-src blob:'));
+  pageUrl = `file://${copy}`;
+}
 const checks = new Checks();
 const corpusDir = freshDir(work, 'corpus');
 const names = copyCorpus(opts.corpus, corpusDir);
 try {
   await checks.run(`${which}: the page opens from file:// and its codec starts`, async () => {
-    await driver.goto(`file://${pageFile}`);
+    await driver.goto(pageUrl);
     await waitFor(driver, `document.body.dataset.ready === 'true'`, 'the codec');
     await driver.evaluate(CATCH_DOWNLOADS);
   });

@@ -79,9 +79,11 @@ export class WebDriverSession {
     await this.command('POST', `/element/${element}/value`, { text: paths.join('\n') });
   }
 
+  // The element's own click(): WebKitWebDriver's pointer click at the
+  // element's place does not always reach a button further down the page.
   async click(css) {
     const element = await this.find(css);
-    await this.command('POST', `/element/${element}/click`, {});
+    await this.command('POST', '/execute/sync', { script: 'arguments[0].click();', args: [{ [ELEMENT]: element }] });
   }
 
   async close() {
