@@ -53,7 +53,7 @@ export class PageView {
     const caption = byId('page-caption');
     const count = pageCount(file);
     const offsets = file.summary.info.form === 1 ? `, offsets x ${page.x}, y ${page.y}` : '';
-    let text = `Page ${index} of ${count - 1}: ${page.width} x ${page.height}${offsets}`;
+    let text = `Page ${index} of ${count} (0 to ${count - 1}): ${page.width} x ${page.height}${offsets}`;
     let pixels = null;
     if (hasSize(page)) {
       try {
