@@ -10,8 +10,8 @@ source "$(dirname "$0")/scripts/trees.sh"
 "$root/scripts/setup.sh"
 
 configure_release_trees
-build_tree native StiFormat stihost sticonv file-sti sti_capi
-build_tree win StiFormat stihost sticonv windows_zip sti_capi
+build_tree native StiFormat stihost sticonv file-sti sti_capi sti_studio
+build_tree win StiFormat stihost sticonv windows_zip sti_capi sti_studio
 
 cat <<MSG
 
@@ -19,7 +19,8 @@ Built:
   $root/dist/StiFormat.8bi        the plug-in (Windows x64)
   $root/dist/stihost.exe          the host program for Windows
   $root/dist/sticonv.exe          the converter for Windows (one file, no DLL beside it)
-  $root/dist/sti-tools-windows.zip   StiFormat.8bi, sticonv.exe and INSTALL.txt, for Windows users
+  $root/dist/sti-tools-windows.zip   StiFormat.8bi, sticonv.exe, INSTALL.txt and sti-studio.html, for Windows users
+  $root/dist/sti-studio.html      the browser page: open it in any current desktop browser
   $root/dist/native/libStiFormat.so, $root/dist/native/stihost   native builds
   $root/dist/native/sticonv       the converter: STI to indexed PNG pages and back
   $root/dist/native/gimp/file-sti/file-sti   the GIMP 2.10 plug-in (Linux)
