@@ -238,11 +238,18 @@ async function checkLargeFont(browser) {
       return visible.length > 0 && visible.every((b) => b.querySelector('canvas'));
     }, null, { timeout: 30000 });
   }
+  // A long export shows its progress and stops at Cancel, offering nothing.
+  let offered = false;
+  page.on('download', () => { offered = true; });
+  await page.getByRole('button', { name: 'Export as zip', exact: true }).click();
+  await page.waitForSelector('#work:not([hidden])');
+  await page.getByRole('button', { name: 'Cancel', exact: true }).click();
+  await page.waitForFunction(() => document.getElementById('work').hidden && document.getElementById('notice').textContent === 'Cancelled.');
+  await page.waitForTimeout(300);
+  expect(!offered, 'a cancelled export still offered its zip');
   const canvases = await page.locator('#thumbnails canvas').count();
   expect(canvases < 1000, `${canvases} thumbnail canvases are alive; only those near the view should be`);
-  await page.keyboard.press('End');
-  const longest = await page.evaluate(() => performance.getEntriesByType('longtask').reduce((m, e) => Math.max(m, e.duration), 0));
-  console.log(`  large font: ${pages} pages, ${canvases} canvases alive after scrolling, longest task ${longest.toFixed(0)} ms`);
+  console.log(`  large font: ${pages} pages, ${canvases} canvases alive after scrolling`);
   await context.close();
 }
 
