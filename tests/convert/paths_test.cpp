@@ -57,7 +57,8 @@ TEST(PathTree, RefusesPathsThatNameNoFile) {
         const char* error;
     } kCases[] = {
         {{""}, "\"\" is not a relative path of a file: its parts must be names, not empty, \".\" or \"..\"."},
-        {{"/A.sti"}, "\"/A.sti\" is not a relative path of a file: its parts must be names, not empty, \".\" or \"..\"."},
+        {{"/A.sti"},
+         "\"/A.sti\" is not a relative path of a file: its parts must be names, not empty, \".\" or \"..\"."},
         {{"A//B.sti"},
          "\"A//B.sti\" is not a relative path of a file: its parts must be names, not empty, \".\" or \"..\"."},
         {{"A/"}, "\"A/\" is not a relative path of a file: its parts must be names, not empty, \".\" or \"..\"."},
