@@ -516,7 +516,7 @@ STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t l
 
 /* The limits sticonv applies, so that a front end can state them. */
 typedef struct StiCapiLimits {
-    uint64_t fileSize;       /* the largest STI file read: 8590983102 bytes (every part at its largest) */
+    uint64_t fileSize;       /* the largest STI file read: 8590983982 bytes (every part at its largest) */
     uint64_t pagePixels;     /* the most pixels of one page converted: 2^28 (16384 x 16384) */
     uint32_t pageSide;       /* the widest and tallest page: 65535 */
     uint32_t canvasSide;     /* gif and sheet: the widest and tallest picture made, 30000 */
@@ -530,7 +530,7 @@ typedef struct StiCapiLimits {
 STI_CAPI_API int32_t sti_capi_limits(StiCapiLimits* limits, StiCapiError** error);
 
 /* Succeeds when sticonv reads a file of `size` bytes; else fails with its
- * refusal, "NAME: file is larger than 8590983102 bytes". Every entry below
+ * refusal, "NAME: file is larger than 8590983982 bytes". Every entry below
  * makes the same check, so a front end may call this one before it reads
  * a large file at all. */
 STI_CAPI_API int32_t sti_capi_check_file_size(const char* name, uint64_t size, StiCapiError** error);

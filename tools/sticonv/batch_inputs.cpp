@@ -107,9 +107,7 @@ bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<Batc
 }
 
 bool expand_sti_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* files, Failure* failure) {
-    return expand_trees(inputs, find_sti_files,
-                        "no STI file in this folder or its subfolders (no name ends in .sti, in any case)", files,
-                        failure);
+    return expand_trees(inputs, find_sti_files, kNoStiFileInTree, files, failure);
 }
 
 bool holds_exports(const std::string& dir) {
