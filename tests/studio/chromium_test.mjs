@@ -189,6 +189,22 @@ async function checkKeyboard(page) {
     expect(reached.has(id), `Tab does not reach #${id}`);
 }
 
+// Files dropped on the page open as chosen ones do.
+async function checkDrop(page) {
+  const dropped = names.slice(0, 3);
+  const files = dropped.map((name) => ({ name, base64: fs.readFileSync(path.join(corpusDir, name)).toString('base64') }));
+  await page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const { name, base64 } of list)
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+  await waitForFiles(page, dropped.length);
+  const listed = await page.locator('#file-list button > span:first-child').allTextContents();
+  expect(JSON.stringify(listed) === JSON.stringify(dropped), `dropped ${dropped.join(', ')}, listed ${listed.join(', ')}`);
+  await checkFacts(page, corpusDir, dropped[1]);
+}
+
 async function checkAccessibility(page) {
   const source = fs.readFileSync(path.join(opts.modules || 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
   await page.evaluate(source);
@@ -262,6 +278,7 @@ try {
   await checks.run('a folder exports as sticonv export --recursive', () => checkFolder(local.page));
   await checks.run('broken files are refused with sticonv\'s messages', () => checkBrokenFiles(local.page));
   await checks.run('keyboard: arrows step, space plays, Tab reaches every control', () => checkKeyboard(local.page));
+  await checks.run('dropped files open', () => checkDrop(local.page));
   await checks.run('axe-core reports no violation', () => checkAccessibility(local.page));
   await checks.run('one file\'s zip imports back as sticonv\'s export does', () => checkSingleFileRoundTrip(browser));
   await checks.run('the 7,108-page font opens and scrolls', () => checkLargeFont(browser));
