@@ -53,6 +53,7 @@ export class Exports {
     const { state } = this.app;
     if (state.job || !state.current || !state.current.bytes) return;
     const thread = new CodecThread(this.app.scriptUrl);
+    const starter = document.activeElement; // gets the focus back from Cancel
     state.job = thread;
     this.busy(true, 'Starting');
     setNotice('');
@@ -70,6 +71,7 @@ export class Exports {
       thread.end('Ended.');
       state.job = null;
       this.busy(false, '');
+      if (starter && starter.isConnected) starter.focus();
     }
   }
 
