@@ -8,7 +8,7 @@ source "$(dirname "$0")/scripts/trees.sh"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 configure_release_trees
-configure_tree asan -DCMAKE_BUILD_TYPE=Debug -DSTI_TEST_PREFIX=asan. -DSTI_BENCH=OFF \
+configure_tree asan -DCMAKE_BUILD_TYPE=Debug -DSTI_TEST_PREFIX=asan. -DSTI_BENCH=OFF -DSTI_STUDIO=OFF \
   -DCMAKE_CXX_FLAGS="-O1 $sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
   -DSTI_OUTPUT_DIR="$root/build/asan/out"

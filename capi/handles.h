@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "capi/sti_capi.h"
+#include "convert/export_outputs.h"
+#include "convert/gif_frames.h"
+#include "convert/sti_source.h"
 #include "sprite/sprite_document.h"
 #include "sti/sti.h"
 
@@ -57,6 +60,54 @@ struct StiCapiDocument {
 struct StiCapiSaved {
     std::vector<uint8_t> file;
     std::vector<std::string> warnings;  // the lines to show the user once the file is written
+};
+
+// What "sticonv info" printed, filled once by sti_capi_info_make.
+struct StiCapiInfo {
+    std::string text;     // standard output's bytes
+    std::string failure;  // the failure after them, "" for none
+};
+
+// A picture for the front end to encode, filled once by the entry that
+// makes it.
+struct StiCapiPicture {
+    uint32_t format;                  // STI_CAPI_PICTURE_...
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint8_t> pixels;      // width x height x the format's bytes
+    std::vector<uint8_t> palette;     // 768 bytes for an indexed picture, none for RGB
+    std::vector<std::string> notes;   // the command's notes
+};
+
+// A file read for export, filled once by sti_capi_export_make; its pages
+// are decoded from `sti` when asked for.
+struct StiCapiExport {
+    sticonv::ParsedSti sti;
+    std::string name;                           // the file's name, for messages
+    std::vector<sticonv::ExportOutput> outputs;  // in the order sticonv writes them
+};
+
+// One input of a tree's plan.
+struct CapiTreeInput {
+    uint32_t path;        // its index in the caller's paths
+    std::string name;     // ROOT/PATH
+    std::string folder;   // PLACE/STEM, relative to OUTDIR
+    std::string output;   // OUTDIR/PLACE/STEM
+    std::string failure;  // "" or why this file alone fails
+};
+
+// The plan of an export of a tree, filled once by sti_capi_tree_make.
+struct StiCapiTree {
+    std::vector<CapiTreeInput> inputs;  // in sticonv's order
+};
+
+// An animation laid out, filled once by sti_capi_gif_make; its frames are
+// decoded from `sti` when asked for.
+struct StiCapiGif {
+    sticonv::ParsedSti sti;
+    std::string name;  // the file's name, for messages
+    sticonv::GifPlan plan;
+    std::vector<std::string> notes;
 };
 
 namespace capi {

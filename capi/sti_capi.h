@@ -1,5 +1,5 @@
-/* sti_capi.h - the C interface to the STI codec, the palette library and
- * the sprite layer, for front ends written in other languages (Python
+/* sti_capi.h - the C interface to the STI codec, the palette library, the
+ * sprite layer and the converter's commands, for front ends written in other languages (Python
  * through ctypes, the browser through WebAssembly). Built as a shared
  * library: libsti_capi.so natively, sti_capi.dll for Windows.
  *
@@ -62,7 +62,7 @@ extern "C" {
 
 /* The interface version this header describes. It changes whenever an
  * entry, an argument or a structure changes. */
-#define STI_CAPI_VERSION 1u
+#define STI_CAPI_VERSION 2u
 
 /* ---- Errors ------------------------------------------------------------ */
 
@@ -487,6 +487,304 @@ STI_CAPI_API int32_t sti_capi_saved_warning(const StiCapiSaved* saved, uint32_t 
  * part of the file the fact holds. The text is UTF-8, without a NUL. */
 STI_CAPI_API int32_t sti_capi_fact_not_kept_message(const char* name, uint32_t layer, StiCapiBytes** text,
                                                     StiCapiError** error);
+
+/* ---- The converter's commands, in memory ---------------------------------- */
+
+/* What the converter sticonv computes for its commands info, export,
+ * export --recursive, sheet and gif, made from a file's bytes in memory,
+ * for a front end that shows and writes the results itself (the browser
+ * page). sticonv runs the same code with its disk writing around it, so
+ * the results are its results.
+ *
+ * - `name` (UTF-8, not null) is the file's name as sticonv would be given
+ *   it on its command line ("RADIO.STI", "Interface/RADIO.STI"): texts and
+ *   messages name the file by it exactly as sticonv names that path.
+ * - A failure's message is the line sticonv prints on standard error for
+ *   it, without its "sticonv: " prefix and the newline: sticonv prints
+ *   "sticonv: " + message + "\n" and exits with code 1 (3 when memory ran
+ *   out). An argument sticonv's command line would refuse (a columns count
+ *   of 70000) fails with a message of this interface instead.
+ * - Notes are the remarks sticonv prints on standard error after a
+ *   success, each as "sticonv: " + note + "\n"; they come back as that
+ *   note, UTF-8, without prefix and newline.
+ * - Pictures are decoded only when asked for (sti_capi_export_picture,
+ *   sti_capi_gif_frame_picture), so that a file of thousands of pages
+ *   holds one page's pixels at a time. Decoding a page can still fail (a
+ *   stream that does not decode, a page past sticonv's size limit), with
+ *   sticonv's message; sticonv then fails as a whole and writes nothing,
+ *   and so should a front end. */
+
+/* The limits sticonv applies, so that a front end can state them. */
+typedef struct StiCapiLimits {
+    uint64_t fileSize;       /* the largest STI file read: 8590983982 bytes (every part at its largest) */
+    uint64_t pagePixels;     /* the most pixels of one page converted: 2^28 (16384 x 16384) */
+    uint32_t pageSide;       /* the widest and tallest page: 65535 */
+    uint32_t canvasSide;     /* gif and sheet: the widest and tallest picture made, 30000 */
+    uint64_t shownPixels;    /* gif and sheet: the most pixels of all shown pages together, 2^32 */
+    uint64_t sheetPixels;    /* sheet: the most pixels of the sheet, 2^28 */
+    uint32_t maxDelayMs;     /* gif: the longest frame delay, 655350 ms */
+    uint32_t maxColumns;     /* sheet: the most columns, 65535 */
+    uint32_t maxPageNumber;  /* gif: the highest page number of a range, 65534 */
+} StiCapiLimits;
+
+STI_CAPI_API int32_t sti_capi_limits(StiCapiLimits* limits, StiCapiError** error);
+
+/* Succeeds when sticonv reads a file of `size` bytes; else fails with its
+ * refusal, "NAME: file is larger than 8590983982 bytes". Every entry below
+ * makes the same check, so a front end may call this one before it reads
+ * a large file at all. */
+STI_CAPI_API int32_t sti_capi_check_file_size(const char* name, uint64_t size, StiCapiError** error);
+
+/* ---- info ---- */
+
+/* What sticonv info printed: text, and the failure that may follow it. */
+typedef struct StiCapiInfo StiCapiInfo;
+
+/* Runs "sticonv info NAME" (`json` 0) or "sticonv info --json NAME" (`json`
+ * 1) on the `size` bytes of a file.
+ * - When sticonv prints nothing on standard output and fails (a file past
+ *   the size limit, not an STI file, a header or table cut short), the call
+ *   fails with sticonv's message ("NAME: ...", the codec's words) and hands
+ *   out no handle.
+ * - Otherwise the call succeeds: sti_capi_info_text gives the exact bytes
+ *   sticonv prints on standard output (lines ending in "\n"), and
+ *   sti_capi_info_failure the message of the failure sticonv reports after
+ *   them, or "" when sticonv succeeds (exit code 0). Only a file cut short
+ *   after its table fails after its text: the text then tells what the
+ *   file holds and the failure is the codec's message ("NAME: ..."). */
+STI_CAPI_API int32_t sti_capi_info_make(const uint8_t* data, uint64_t size, const char* name, uint32_t json,
+                                        StiCapiInfo** info, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_info_free(StiCapiInfo* info);
+
+/* The text printed on standard output, UTF-8 (a name that is not UTF-8
+ * stays as given in the text form; the JSON form replaces its bad bytes
+ * with U+FFFD, as sticonv does); NUL-terminated, *size without the NUL. */
+STI_CAPI_API int32_t sti_capi_info_text(const StiCapiInfo* info, const char** text, uint64_t* size,
+                                        StiCapiError** error);
+
+/* The failure's message after the text, or "" for none. */
+STI_CAPI_API int32_t sti_capi_info_failure(const StiCapiInfo* info, const char** message, StiCapiError** error);
+
+/* ---- Pictures: a page, a sheet, a frame ---- */
+
+/* A picture for the front end to encode, with the command's notes. */
+typedef struct StiCapiPicture StiCapiPicture;
+
+/* 1 byte a pixel: an index into the picture's 256-entry palette. Index 0
+ * is transparent, every other index opaque. sticonv writes it as an 8-bit
+ * indexed PNG whose PLTE is the 256 entries in order and whose tRNS is one
+ * entry, 0 (index 0 fully transparent); as a GIF frame with transparent
+ * index 0. */
+#define STI_CAPI_PICTURE_INDEXED 1u
+/* 3 bytes a pixel: red, green, blue, opaque (a 16-bit file's picture, each
+ * 5-6-5 colour spread to 8 bits as the codec does). sticonv writes it as a
+ * 24-bit RGB PNG without tRNS. */
+#define STI_CAPI_PICTURE_RGB 2u
+
+typedef struct StiCapiPictureInfo {
+    uint32_t format;           /* STI_CAPI_PICTURE_... */
+    uint32_t width;            /* never 0 */
+    uint32_t height;
+    int32_t transparentIndex;  /* 0 for an indexed picture, -1 for RGB */
+    uint32_t noteCount;        /* the command's notes (a sheet's), else 0 */
+} StiCapiPictureInfo;
+
+STI_CAPI_API void sti_capi_picture_free(StiCapiPicture* picture);
+
+STI_CAPI_API int32_t sti_capi_picture_info(const StiCapiPicture* picture, StiCapiPictureInfo* info,
+                                           StiCapiError** error);
+
+/* width x height pixels of the picture's format, rows top to bottom, no
+ * padding (*pixels never null). */
+STI_CAPI_API int32_t sti_capi_picture_pixels(const StiCapiPicture* picture, const uint8_t** pixels,
+                                             uint64_t* size, StiCapiError** error);
+
+/* The palette, 256 x (red, green, blue), *size 768; an RGB picture has
+ * none (*size 0, *palette not null). */
+STI_CAPI_API int32_t sti_capi_picture_palette(const StiCapiPicture* picture, const uint8_t** palette,
+                                              uint64_t* size, StiCapiError** error);
+
+/* Note `index` of the command that made the picture (UTF-8, NUL-terminated). */
+STI_CAPI_API int32_t sti_capi_picture_note(const StiCapiPicture* picture, uint32_t index, const char** text,
+                                           StiCapiError** error);
+
+/* ---- export ---- */
+
+/* The files "sticonv export NAME DIR" writes into DIR, in the order it
+ * writes them (and renames them into place): page-NNNNN.png for every page
+ * with a size, in table order (NNNNN the page's table index in 5
+ * digits), then appdata.bin when the file's application data is not kept
+ * per page in the manifest, then sti.json last. */
+typedef struct StiCapiExport StiCapiExport;
+
+#define STI_CAPI_OUTPUT_BYTES 1u   /* a file of bytes given whole: sti.json, appdata.bin */
+#define STI_CAPI_OUTPUT_PICTURE 2u /* a page's PNG: the picture to encode */
+
+typedef struct StiCapiOutputInfo {
+    uint32_t kind;    /* STI_CAPI_OUTPUT_... */
+    int32_t page;     /* the table index of the page a picture shows; -1 for bytes */
+    int32_t sameAs;   /* an earlier output whose page has this one's stream and size (a
+                         font's repeated glyph): sticonv writes a copy of that PNG's bytes.
+                         -1 when none. The picture is the same either way. */
+    uint32_t format;  /* a picture's STI_CAPI_PICTURE_..., 0 for bytes */
+    uint32_t width;   /* a picture's size, 0 for bytes */
+    uint32_t height;
+    uint64_t size;    /* the bytes' size, 0 for a picture */
+} StiCapiOutputInfo;
+
+/* Reads the `size` bytes of a file as "sticonv export NAME DIR" does before
+ * it writes anything: refuses what sticonv refuses there with its message
+ * (a file past the size limit, one the codec refuses or that is cut
+ * short); otherwise lists the outputs, with sti.json and appdata.bin made.
+ * The pages are decoded by sti_capi_export_picture. */
+STI_CAPI_API int32_t sti_capi_export_make(const uint8_t* data, uint64_t size, const char* name,
+                                          StiCapiExport** exported, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_export_free(StiCapiExport* exported);
+
+STI_CAPI_API int32_t sti_capi_export_count(const StiCapiExport* exported, uint32_t* count, StiCapiError** error);
+
+/* Output `index`: its information and its file name in DIR ("page-00003.png",
+ * "appdata.bin", "sti.json"; valid while the export is). */
+STI_CAPI_API int32_t sti_capi_export_output(const StiCapiExport* exported, uint32_t index,
+                                            StiCapiOutputInfo* info, const char** fileName, StiCapiError** error);
+
+/* A bytes output's bytes, exactly as sticonv writes the file (*data never
+ * null); fails for a picture. */
+STI_CAPI_API int32_t sti_capi_export_bytes(const StiCapiExport* exported, uint32_t index, const uint8_t** data,
+                                           uint64_t* size, StiCapiError** error);
+
+/* A picture output's page, decoded: indexed with the file's palette, or
+ * RGB for a 16-bit file. Fails for a bytes output, and where sticonv's
+ * export fails on the page, with its message ("NAME: page 3: ..."). */
+STI_CAPI_API int32_t sti_capi_export_picture(const StiCapiExport* exported, uint32_t index,
+                                             StiCapiPicture** picture, StiCapiError** error);
+
+/* ---- export --recursive: where each file of a tree goes ---- */
+
+/* The plan of "sticonv export --recursive ROOT OUTDIR" for a tree given as
+ * the relative paths of its files: which files it exports, in its order,
+ * and the folder each one's export takes, or the refusal that stops the
+ * whole command before anything is written. */
+typedef struct StiCapiTree StiCapiTree;
+
+/* `paths` holds `count` paths (UTF-8) of the files in the folder ROOT,
+ * relative to it, '/' between the parts ("RADIO.STI", "Interface/A.sti"):
+ * no empty part, no "." or "..", no leading '/', no file that is also a
+ * folder of another path; a path given twice counts once. `root` and
+ * `outDir` (UTF-8, not null; may be "") are how messages name the two
+ * folders, as sticonv names the folders it is given. The files whose
+ * names end in ".sti" in any case are the inputs, in sticonv's order: a
+ * folder's own files by name (byte order), then its folders' by name, depth
+ * first. Input k's name is ROOT/PATH, its output OUTDIR/PLACE/STEM (STEM
+ * its name without the extension).
+ * Fails with sticonv's refusal when sticonv refuses the command as a whole:
+ * no STI file at all ("ROOT: no STI file in this folder or its subfolders
+ * ..."), two files of one output, outputs that differ only in case, an
+ * output inside another (sticonv exits 2 for the last three). A file whose
+ * own name cannot name a folder ("...sti") fails alone: its input has a
+ * failure and the others go on, as in sticonv. */
+STI_CAPI_API int32_t sti_capi_tree_make(const char* root, const char* outDir, const char* const* paths,
+                                        uint32_t count, StiCapiTree** tree, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_tree_free(StiCapiTree* tree);
+
+STI_CAPI_API int32_t sti_capi_tree_count(const StiCapiTree* tree, uint32_t* count, StiCapiError** error);
+
+/* Input `index` of the plan (strings valid while the tree is):
+ * *path      the index in `paths` of its file;
+ * *name      its name as sticonv names it, ROOT/PATH (what to give the
+ *            other entries as `name`);
+ * *folder    its output folder relative to OUTDIR, '/' between the parts
+ *            ("Interface/A"): where its export's files go;
+ * *output    the same as sticonv names it, OUTDIR/PLACE/STEM;
+ * *failure   "" or, for a file that fails alone, sticonv's message. */
+STI_CAPI_API int32_t sti_capi_tree_input(const StiCapiTree* tree, uint32_t index, uint32_t* path,
+                                         const char** name, const char** folder, const char** output,
+                                         const char** failure, StiCapiError** error);
+
+/* ---- sheet ---- */
+
+/* "sticonv sheet NAME OUT.png [--columns N]": the pages with a size side by
+ * side, left to right and top to bottom, each at (1, 1) in a cell of the
+ * widest and tallest page's size plus a pixel on every side, the rest
+ * index 0; one indexed picture with the file's palette. `columns` 0 is
+ * sticonv without --columns (the smallest square that holds the pages),
+ * 1 to 65535 --columns N. Refuses what sticonv refuses, with its message
+ * (a 16-bit file, no page with a size, a sheet past the limits, a page
+ * that does not decode); the picture's notes are sticonv's ("NAME: 3 pages
+ * to show, so 3 columns instead of --columns 5"). */
+STI_CAPI_API int32_t sti_capi_sheet_make(const uint8_t* data, uint64_t size, const char* name, uint32_t columns,
+                                         StiCapiPicture** sheet, StiCapiError** error);
+
+/* ---- gif ---- */
+
+/* The animation "sticonv gif NAME OUT.gif" writes: a canvas that holds
+ * every shown page at its offsets, one 256-entry colour table (the file's
+ * palette) with transparent index 0 and background index 0, a loop for
+ * ever (NETSCAPE2.0, count 0), and a frame per shown page (the pages with
+ * a size in the range, in table order), each cleared to the background
+ * before the next (disposal 2), all with one delay. */
+typedef struct StiCapiGif StiCapiGif;
+
+/* sticonv's options: --delay MS (100 without it) and --pages A-B. */
+typedef struct StiCapiGifOptions {
+    uint32_t delayMs;     /* 0 to 655350 */
+    uint32_t pagesGiven;  /* 0: every page (firstPage and lastPage not read); 1: --pages */
+    uint32_t firstPage;   /* with pagesGiven: 0 to 65534, not after lastPage */
+    uint32_t lastPage;    /* with pagesGiven: 0 to 65534; may lie past the last page */
+} StiCapiGifOptions;
+
+typedef struct StiCapiGifInfo {
+    uint32_t width;            /* the canvas, 1 to 30000 each way */
+    uint32_t height;
+    uint32_t frameCount;       /* at least 1 */
+    uint32_t delay;            /* every frame's, in hundredths of a second: delayMs / 10
+                                  rounded half up, at least 2 */
+    uint32_t loopCount;        /* 0: for ever */
+    int32_t transparentIndex;  /* 0 */
+    uint32_t background;       /* the background index: 0 */
+    uint32_t disposal;         /* 2: restore to background */
+    uint32_t noteCount;        /* sticonv's notes ("NAME: --pages 2-9 goes past the last page, ...") */
+} StiCapiGifInfo;
+
+typedef struct StiCapiFrameInfo {
+    uint32_t page;    /* the table index of the page it shows */
+    uint32_t x;       /* its place on the canvas: the page's offsets less the */
+    uint32_t y;       /* smallest of all shown pages' */
+    uint32_t width;   /* the page's size */
+    uint32_t height;
+    uint32_t delay;   /* hundredths of a second, as the info's */
+} StiCapiFrameInfo;
+
+/* Reads the file and lays out the frames; refuses what sticonv refuses
+ * before it encodes a frame, with its message (a 16-bit file, a range that
+ * starts past the last page, no page with a size in it, a canvas past the
+ * limits). The frames' pixels are decoded by sti_capi_gif_frame_picture. */
+STI_CAPI_API int32_t sti_capi_gif_make(const uint8_t* data, uint64_t size, const char* name,
+                                       const StiCapiGifOptions* options, StiCapiGif** gif, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_gif_free(StiCapiGif* gif);
+
+STI_CAPI_API int32_t sti_capi_gif_info(const StiCapiGif* gif, StiCapiGifInfo* info, StiCapiError** error);
+
+/* The colour table, 256 x (red, green, blue), *size 768. */
+STI_CAPI_API int32_t sti_capi_gif_palette(const StiCapiGif* gif, const uint8_t** palette, uint64_t* size,
+                                          StiCapiError** error);
+
+STI_CAPI_API int32_t sti_capi_gif_frame(const StiCapiGif* gif, uint32_t index, StiCapiFrameInfo* frame,
+                                        StiCapiError** error);
+
+/* Frame `index`'s page decoded: an indexed picture of the frame's size with
+ * the colour table as its palette. Fails where sticonv's gif fails on the
+ * page, with its message ("NAME: page 3: ..."). */
+STI_CAPI_API int32_t sti_capi_gif_frame_picture(const StiCapiGif* gif, uint32_t index, StiCapiPicture** picture,
+                                                StiCapiError** error);
+
+/* Note `index` of sticonv's (UTF-8, NUL-terminated). */
+STI_CAPI_API int32_t sti_capi_gif_note(const StiCapiGif* gif, uint32_t index, const char** text,
+                                       StiCapiError** error);
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,7 @@ import os
 import sys
 
 # The interface version this binding was written for (STI_CAPI_VERSION).
-CAPI_VERSION = 1
+CAPI_VERSION = 2
 
 MODE_INDEXED = 0
 MODE_RGB = 1

@@ -22,7 +22,11 @@
     X(document_layer_pixels) X(document_insert_layer) X(document_set_layer) X(document_remove_layer)            \
     X(document_move_layer) X(document_fact) X(document_find_fact) X(document_set_fact) X(document_remove_fact)  \
     X(document_saves_as_16bit) X(document_check_save) X(document_save) X(saved_free) X(saved_file)              \
-    X(saved_warning_count) X(saved_warning) X(fact_not_kept_message)
+    X(saved_warning_count) X(saved_warning) X(fact_not_kept_message) X(limits) X(check_file_size) X(info_make)   \
+    X(info_free) X(info_text) X(info_failure) X(picture_free) X(picture_info) X(picture_pixels)                  \
+    X(picture_palette) X(picture_note) X(export_make) X(export_free) X(export_count) X(export_output)            \
+    X(export_bytes) X(export_picture) X(tree_make) X(tree_free) X(tree_count) X(tree_input) X(sheet_make)       \
+    X(gif_make) X(gif_free) X(gif_info) X(gif_palette) X(gif_frame) X(gif_frame_picture) X(gif_note)
 
 struct CapiEntries {
 #define STI_CAPI_ENTRY_MEMBER(name) decltype(&::sti_capi_##name) name = nullptr;

@@ -51,10 +51,30 @@ struct FreeDocument {
 struct FreeSaved {
     void operator()(StiCapiSaved* saved) const { Capi().saved_free(saved); }
 };
+struct FreeInfo {
+    void operator()(StiCapiInfo* info) const { Capi().info_free(info); }
+};
+struct FreePicture {
+    void operator()(StiCapiPicture* picture) const { Capi().picture_free(picture); }
+};
+struct FreeExport {
+    void operator()(StiCapiExport* exported) const { Capi().export_free(exported); }
+};
+struct FreeTree {
+    void operator()(StiCapiTree* tree) const { Capi().tree_free(tree); }
+};
+struct FreeGif {
+    void operator()(StiCapiGif* gif) const { Capi().gif_free(gif); }
+};
 using File = std::unique_ptr<StiCapiFile, FreeFile>;
 using Writer = std::unique_ptr<StiCapiWriter, FreeWriter>;
 using Document = std::unique_ptr<StiCapiDocument, FreeDocument>;
 using Saved = std::unique_ptr<StiCapiSaved, FreeSaved>;
+using Info = std::unique_ptr<StiCapiInfo, FreeInfo>;
+using Picture = std::unique_ptr<StiCapiPicture, FreePicture>;
+using Export = std::unique_ptr<StiCapiExport, FreeExport>;
+using Tree = std::unique_ptr<StiCapiTree, FreeTree>;
+using Gif = std::unique_ptr<StiCapiGif, FreeGif>;
 
 // The block's bytes, the block released.
 inline Bytes TakeBytes(StiCapiBytes* block) {

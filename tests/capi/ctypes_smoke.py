@@ -13,7 +13,7 @@ import os
 import sys
 from ctypes import POINTER, byref, c_char_p, c_int32, c_uint16, c_uint32, c_uint64, c_uint8, c_void_p
 
-VERSION = 1
+VERSION = 2
 u8p = POINTER(c_uint8)
 
 

@@ -2,10 +2,11 @@
 // with its file and the others still done, the count at the end. Outputs
 // that would collide (a whole tree's included) are refused first.
 #include <filesystem>
-#include <map>
 #include <ostream>
+#include <utility>
 
 #include "batch_inputs.h"
+#include "batch_plan.h"
 #include "commands.h"
 #include "folders.h"
 #include "manifest.h"
@@ -78,63 +79,14 @@ private:
     int worst_ = kExitOk;
 };
 
-std::string lower_case(std::string text) {
-    for (char& c : text) c = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-    return text;
-}
-
-// An output as compared with the others: in one case and with '/'
-// between its parts, since Windows takes names that differ only in case,
-// and either separator, as one.
-std::string compared_name(const std::string& output) {
-    std::string name = lower_case(output);
-    for (char& c : name) c = is_separator(c) ? '/' : c;
-    return name;
-}
-
-// Refuses two jobs with the same output, naming both inputs; and two whose
-// outputs differ only in case, which are one name on Windows, where one
-// would overwrite the other.
-bool check_unique_outputs(const std::vector<Job>& jobs, const char* verb, const BatchOutput& out) {
-    std::map<std::string, const Job*> seen;
-    for (const Job& job : jobs) {
-        const auto found = seen.emplace(compared_name(job.output), &job);
-        if (found.second) continue;
-        const Job& other = *found.first->second;
-        if (other.output == job.output) {
-            *out.errors << "sticonv: " << other.input << " and " << job.input << " would both be " << verb << " as "
-                        << job.output << "; convert them in separate commands\n";
-        } else {
-            *out.errors << "sticonv: " << other.input << " and " << job.input << " would be " << verb << " as "
-                        << other.output << " and " << job.output
-                        << ", names that differ only in case, so one would overwrite the other on Windows; "
-                           "convert them in separate commands\n";
-        }
-        return false;
-    }
-    return true;
-}
-
-// Refuses a job whose output lies inside another's (a tree's RADIO.STI
-// beside its folder RADIO/): an exported folder would hold another export,
-// which import does not look for, or an imported file would have to be a
-// folder too. `why` says which.
-bool check_separate_outputs(const std::vector<Job>& jobs, const char* verb, const char* why, const BatchOutput& out) {
-    std::map<std::string, const Job*> outputs;
-    for (const Job& job : jobs) outputs.emplace(compared_name(job.output), &job);
-    for (const Job& job : jobs) {
-        const std::string name = compared_name(job.output);
-        for (size_t cut = name.rfind('/'); cut != std::string::npos && cut != 0; cut = name.rfind('/', cut - 1)) {
-            const auto outer = outputs.find(name.substr(0, cut));
-            if (outer == outputs.end()) continue;
-            const Job& other = *outer->second;
-            *out.errors << "sticonv: " << other.input << " and " << job.input << " would be " << verb << " as "
-                        << other.output << " and " << job.output << ", the second inside the first, " << why
-                        << "; convert them in separate commands\n";
-            return false;
-        }
-    }
-    return true;
+// The batch's refusal of colliding outputs, on standard error.
+bool check_outputs(const std::vector<Job>& jobs, const char* verb, const char* insideWhy, const BatchOutput& out) {
+    std::vector<BatchOutputName> outputs;
+    for (const Job& job : jobs) outputs.push_back({job.input, job.output});
+    Failure failure;
+    if (check_batch_outputs(outputs, verb, insideWhy, &failure)) return true;
+    *out.errors << "sticonv: " << failure.message << "\n";
+    return false;
 }
 
 // Refuses an output that does not resolve to `place` inside `dir` (a link
@@ -182,18 +134,12 @@ int export_files(const std::vector<BatchInput>& files, const std::string& dir, b
     for (size_t i = 0; i < files.size(); ++i) {
         Job& job = jobs[i];
         job.input = files[i].path;
-        const std::string stem = utf8_path(fs_path(last_part(job.input)).stem());
-        job.place = join_path(files[i].place, stem);
-        job.output = join_path(dir, job.place);
-        // "...sti" has the stem "..": its pages would land beside DIR.
-        if (!is_plain_name(stem))
-            fail(&job.failure, kExitRefused,
-                 job.input + ": its name without the extension, \"" + stem + "\", cannot name a folder inside " +
-                     dir + "; rename the file");
+        ExportPlace place = place_export(files[i], last_part(job.input), dir);
+        job.place = std::move(place.place);
+        job.output = std::move(place.output);
+        job.failure = std::move(place.failure);
     }
-    if (!check_unique_outputs(jobs, "exported", out) ||
-        !check_separate_outputs(jobs, "exported", "where import would not look for it", out))
-        return kExitUsage;
+    if (!check_outputs(jobs, "exported", "where import would not look for it", out)) return kExitUsage;
     // One line, not one per file, for an export run a second time.
     if (!force && jobs.size() > 1 && all_outputs_exist(jobs)) {
         *out.errors << "sticonv: " << dir << ": all " << jobs.size()
@@ -227,9 +173,7 @@ int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDi
         job.place = join_path(dirs[i].place, name);
         job.output = join_path(outDir, job.place);
     }
-    if (!check_unique_outputs(jobs, "imported", out) ||
-        !check_separate_outputs(jobs, "imported", "which is a file", out))
-        return kExitUsage;
+    if (!check_outputs(jobs, "imported", "which is a file", out)) return kExitUsage;
     MadeFolders made;
     int code = kExitOk;
     if (!make_target(outDir, &made, out, &code)) return code;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "file_io.h"
+#include "folder_entries.h"
 #include "manifest.h"
 #include "paths.h"
 #include "tree_walk.h"
@@ -14,8 +15,6 @@ namespace sticonv {
 namespace {
 
 namespace fs = std::filesystem;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 
 // The entries of folder `dir` that `wanted` accepts, joined to `dir` and
 // sorted by name; false when the folder cannot be listed.
@@ -52,12 +51,13 @@ std::vector<std::string> folders_with_manifest(const std::string& dir) {
 // not a folder is a usage failure, one whose tree holds nothing a refusal
 // that says `nothing`.
 bool expand_trees(const std::vector<std::string>& inputs,
-                  bool (*find)(const std::string&, std::vector<BatchInput>*, Failure*), const char* nothing,
+                  bool (*find)(const std::string&, const ListFolder&, std::vector<BatchInput>*, Failure*),
+                  const char* nothing,
                   std::vector<BatchInput>* found, Failure* failure) {
     for (const std::string& input : inputs) {
         if (!is_folder(input)) return fail(failure, kExitUsage, input + ": not a folder; --recursive takes folders");
         const size_t before = found->size();
-        if (!find(input, found, failure)) return false;
+        if (!find(input, list_disk_folder, found, failure)) return false;
         if (found->size() == before) return fail(failure, kExitRefused, input + ": " + nothing);
     }
     return true;
@@ -67,7 +67,7 @@ bool expand_trees(const std::vector<std::string>& inputs,
 // in its subfolders are told of: a refusal when it has none of its own, a
 // note when it has.
 bool tell_of_subfolders(const std::string& dir, bool hasOwn, Notes* notes, Failure* failure) {
-    const size_t below = count_sti_files_below(dir);
+    const size_t below = count_sti_files_below(dir, list_disk_folder);
     const std::string count = std::to_string(below);
     if (!hasOwn && below != 0)
         return fail(failure, kExitRefused,
@@ -80,15 +80,6 @@ bool tell_of_subfolders(const std::string& dir, bool hasOwn, Notes* notes, Failu
 }
 
 }  // namespace
-
-bool is_sti_name(const std::string& name) {
-    const std::string extension = ".sti";
-    if (name.size() <= extension.size()) return false;
-    for (size_t i = 0; i < extension.size(); ++i) {
-        if (lower(name[name.size() - extension.size() + i]) != extension[i]) return false;
-    }
-    return true;
-}
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
@@ -116,9 +107,7 @@ bool expand_sti_folders(const std::vector<std::string>& inputs, std::vector<Batc
 }
 
 bool expand_sti_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* files, Failure* failure) {
-    return expand_trees(inputs, find_sti_files,
-                        "no STI file in this folder or its subfolders (no name ends in .sti, in any case)", files,
-                        failure);
+    return expand_trees(inputs, find_sti_files, kNoStiFileInTree, files, failure);
 }
 
 bool holds_exports(const std::string& dir) {

@@ -1,8 +1,8 @@
 // What export and import take as a batch: a folder given as input stands
 // for the STI files in it (export) or the exported folders in it (import),
 // so a game's folder and the folder its export made convert whole; with
-// --recursive, for those anywhere below it (tree_walk.h), so a game's whole
-// tree does.
+// --recursive, for those anywhere below it (the core's tree_walk.h, on the
+// disk's folders), so a game's whole tree does.
 #ifndef STICONV_BATCH_INPUTS_H
 #define STICONV_BATCH_INPUTS_H
 
@@ -11,12 +11,9 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "tree_walk.h"
 
 namespace sticonv {
-
-// Whether `name` ends in ".sti" in any case, as the game's files are named
-// ("SMALLPORTRAITS.STI", "flame.sti").
-bool is_sti_name(const std::string& name);
 
 // Whether `path` is a folder (a link to one counts).
 bool is_folder(const std::string& path);

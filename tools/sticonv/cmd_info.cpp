@@ -1,102 +1,21 @@
-// info: what a file holds, as text or as JSON; of a file cut short, what
-// is there.
-#include <stdio.h>
-
-#include <nlohmann/json.hpp>
+// info: the core's text of a file (info_text.h) on standard output; of a
+// file cut short, what is there, and then the failure.
 #include <ostream>
 
 #include "commands.h"
-#include "header_bytes.h"
+#include "file_io.h"
+#include "info_text.h"
 #include "sti_source.h"
 
 namespace sticonv {
 
-namespace {
-
-std::string hex_flags(uint32_t flags) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%02X", (unsigned)flags);
-    return text;
-}
-
-bool is_cut_short(const ParsedSti& sti) { return sti.cut.heldSize < sti.cut.recordedSize; }
-
-const char* stream_state(const ParsedSti& sti, uint32_t index) {
-    return page_whole(sti, index) ? "whole" : "cut short";
-}
-
-void print_json(const std::string& path, const ParsedSti& sti, std::ostream& out) {
-    const StiImage& image = sti.image;
-    const bool cut = is_cut_short(sti);
-    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
-    for (uint32_t i = 0; i < page_count(sti); ++i) {
-        const PageEntry p = page_entry(sti, i);
-        pages.push_back({{"index", i},
-                         {"width", p.width},
-                         {"height", p.height},
-                         {"preserved1", p.preserved1},
-                         {"preserved2", p.preserved2},
-                         {"x", (int16_t)p.preserved1},
-                         {"y", (int16_t)p.preserved2}});
-        if (cut) pages.back()["stream"] = stream_state(sti, i);
-    }
-    nlohmann::ordered_json info = {{"file", path},         {"kind", kind_name(sti.kind)}, {"flags", image.flags},
-                                   {"width", image.width}, {"height", image.height}};
-    if (sti.header.form == STI_FORM_INDEXED) info["unpackedSize"] = sti.header.unpackedSize;
-    info["extraFlags"] = sti.header.flags;
-    info["headerBytes"] = format_header_bytes(sti.header);
-    info["pageCount"] = page_count(sti);
-    info["pages"] = pages;
-    info["appDataSize"] = sti.cut.appDataSize;
-    if (cut)
-        info["cutShort"] = {{"size", sti.cut.recordedSize},
-                            {"sizeInFile", sti.cut.heldSize},
-                            {"pixelDataSize", sti.cut.pixelDataSize},
-                            {"pixelDataInFile", sti.cut.pixelBytesHeld},
-                            {"appDataSize", sti.cut.appDataSize},
-                            {"appDataInFile", sti.cut.appBytesHeld}};
-    // Replace bytes of a path that is not UTF-8 rather than throw.
-    out << info.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-}
-
-void print_text(const std::string& path, const ParsedSti& sti, std::ostream& out) {
-    const StiImage& image = sti.image;
-    out << path << "\n"
-        << "  kind:        " << kind_name(sti.kind) << "\n"
-        << "  flags:       " << hex_flags(image.flags) << "\n"
-        << "  header size: " << image.width << " x " << image.height << "\n";
-    if (sti.header.form == STI_FORM_INDEXED) out << "  unpacked:    " << sti.header.unpackedSize << "\n";
-    out << "  header:      " << describe_header_bytes(sti.header) << "\n"
-        << "  pages:       " << page_count(sti) << "\n"
-        << "  app data:    " << sti.cut.appDataSize << " bytes\n";
-    const bool cut = is_cut_short(sti);
-    if (cut)
-        out << "  in the file: " << sti.cut.heldSize << " of " << sti.cut.recordedSize << " bytes (pixel data "
-            << sti.cut.pixelBytesHeld << " of " << sti.cut.pixelDataSize << ", app data " << sti.cut.appBytesHeld
-            << " of " << sti.cut.appDataSize << ")\n";
-    out << "   page  width height  preserved1 preserved2       x       y" << (cut ? "  stream" : "") << "\n";
-    for (uint32_t i = 0; i < page_count(sti); ++i) {
-        const PageEntry p = page_entry(sti, i);
-        char line[96];
-        snprintf(line, sizeof line, "  %5u  %5u  %5u       %5u      %5u  %6d  %6d", (unsigned)i, (unsigned)p.width,
-                 (unsigned)p.height, (unsigned)p.preserved1, (unsigned)p.preserved2, (int)(int16_t)p.preserved1,
-                 (int)(int16_t)p.preserved2);
-        out << line << (cut ? std::string("  ") + stream_state(sti, i) : std::string()) << "\n";
-    }
-}
-
-}  // namespace
-
 bool print_info(const std::string& path, bool json, std::ostream& out, Failure* failure) {
-    ParsedSti sti;
-    if (!load_sti_cut_short(path, &sti, failure)) return false;
-    if (json) {
-        print_json(path, sti, out);
-    } else {
-        print_text(path, sti, out);
-    }
-    char error[256] = "";
-    return sti_check_whole(&sti.cut, error, sizeof error) || fail(failure, kExitRefused, path + ": " + error);
+    Bytes file;
+    if (!read_file(path, kMaxStiFile, &file, failure)) return false;
+    std::string text;
+    const bool ok = describe_sti(path, file.data(), file.size(), json, &text, failure);
+    out << text;
+    return ok;
 }
 
 }  // namespace sticonv

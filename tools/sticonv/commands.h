@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "batch_plan.h"
 #include "failure.h"
+#include "gif_frames.h"
 
 namespace sticonv {
 
@@ -60,14 +62,6 @@ struct BatchOutput {
     bool progress = false;           // "file k of n" lines, rewritten in place
 };
 
-// One input of a batch and the folder under the batch's output folder that
-// takes its output: "" for the output folder itself, "Interface" or
-// "Anims/X" ('/' between the parts) for one found that deep in a tree.
-struct BatchInput {
-    std::string path;
-    std::string place;
-};
-
 // export A.sti B.sti ... DIR: each file into DIR/PLACE/NAME/, NAME the
 // file's name without its extension; a NAME of "." or "..", or an output
 // that resolves elsewhere (a link in DIR), fails that file. Two files of
@@ -88,15 +82,9 @@ int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDi
                    const ImportOptions& options = ImportOptions());
 
 // gif FILE.sti OUT.gif: the non-empty pages as the frames of a looping
-// animation, each at its offsets on one canvas.
+// animation, each at its offsets on one canvas (gif_frames.h).
 // A range that goes past the last page shows the pages up to it, with a
 // note that says so.
-struct GifOptions {
-    uint32_t delayMs = 100;    // per frame; rounded to 10 ms, at least 20 ms
-    uint32_t firstPage = 0;    // table indices, both included
-    uint32_t lastPage = 65535;
-    bool rangeGiven = false;   // --pages given: a shortened range is noted
-};
 bool write_gif(const std::string& path, const std::string& outPath, const GifOptions& options, Failure* failure,
                Notes* notes = nullptr);
 

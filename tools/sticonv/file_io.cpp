@@ -1,6 +1,5 @@
 #include "file_io.h"
 
-#include "paths.h"
 #include "temporary_file.h"
 
 namespace sticonv {
@@ -9,11 +8,6 @@ bool write_file(const std::string& path, const uint8_t* data, size_t size, Failu
     TemporaryFile file;
     return file.create(path, failure) && file.write(data, size, failure) && file.finish(failure) &&
            file.place(failure);
-}
-
-std::string join_path(const std::string& dir, const std::string& name) {
-    if (dir.empty() || is_separator(dir.back())) return dir + name;
-    return dir + "/" + name;
 }
 
 }  // namespace sticonv

@@ -8,13 +8,12 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
+#include "byte_vector.h"
 #include "failure.h"
+#include "path_text.h"
 
 namespace sticonv {
-
-using Bytes = std::vector<uint8_t>;
 
 // Reads the whole file at `path`. A missing or unreadable file is an
 // input/output failure; one longer than `limit` bytes is refused.
@@ -29,9 +28,6 @@ bool read_regular_file(const std::string& path, uint64_t limit, Bytes* out, Fail
 // it to `path`, replacing any file there. On failure the temporary file is
 // removed and what was at `path` stays.
 bool write_file(const std::string& path, const uint8_t* data, size_t size, Failure* failure);
-
-// `dir` / `name`, with a separator only where one is missing.
-std::string join_path(const std::string& dir, const std::string& name);
 
 }  // namespace sticonv
 

@@ -27,7 +27,7 @@ bool read_stream(FILE* f, const std::string& path, uint64_t limit, Bytes* out, F
     const int why = errno;
     fclose(f);
     if (failed) return fail(failure, kExitIo, path + ": cannot read: " + strerror(why));
-    if (tooLong) return fail(failure, kExitRefused, path + ": file is larger than " + std::to_string(limit) + " bytes");
+    if (tooLong) return fail(failure, kExitRefused, too_large_message(path, limit));
     return true;
 }
 
@@ -53,7 +53,7 @@ bool read_regular_file(const std::string& path, uint64_t limit, Bytes* out, Fail
     if (statted && !S_ISREG(info.st_mode))
         refused = path + ": is not a regular file (a device, a FIFO or a folder); a manifest names files";
     else if (statted && (uint64_t)info.st_size > limit)
-        refused = path + ": file is larger than " + std::to_string(limit) + " bytes";
+        refused = too_large_message(path, limit);
     FILE* f = statted && refused.empty() ? fdopen(handle, "rb") : nullptr;
     if (f == nullptr) {
         const int fdopenWhy = errno;

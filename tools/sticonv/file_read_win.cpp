@@ -32,7 +32,7 @@ bool read_handle(HANDLE file, const std::string& path, uint64_t limit, Bytes* ou
             return fail(failure, kExitIo, path + ": cannot read: " + system_reason(GetLastError()));
         if (n == 0) return true;
         if (out->size() + n > limit)
-            return fail(failure, kExitRefused, path + ": file is larger than " + std::to_string(limit) + " bytes");
+            return fail(failure, kExitRefused, too_large_message(path, limit));
         out->insert(out->end(), chunk, chunk + n);
     }
 }
@@ -125,7 +125,7 @@ bool read_regular_file(const std::string& path, uint64_t limit, Bytes* out, Fail
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(failure, kExitRefused, notRegular);
     const uint64_t size = ((uint64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
     if (size > limit)
-        return fail(failure, kExitRefused, path + ": file is larger than " + std::to_string(limit) + " bytes");
+        return fail(failure, kExitRefused, too_large_message(path, limit));
     return read_handle(file.handle, path, limit, out, failure);
 }
 

@@ -10,23 +10,19 @@
 #include <vector>
 
 #include "failure.h"
+#include "tree_walk.h"
 
 namespace sticonv {
-
-enum class EntryKind {
-    kFile,    // a regular file, or a link to one (reading it follows the link)
-    kFolder,  // a folder that is not a link
-    kOther,   // a link to a folder, a broken link, a device, a FIFO
-};
-
-struct FolderEntry {
-    std::string name;  // UTF-8, without the folder
-    EntryKind kind;
-};
 
 // The entries of `dir` ("." and ".." left out), sorted by name. A folder
 // that cannot be listed is an input/output failure naming it.
 bool list_entries(const std::string& dir, std::vector<FolderEntry>* entries, Failure* failure);
+
+// list_entries as the core's walk lists a folder (tree_walk.h).
+inline bool list_disk_folder(const std::string& path, const std::string&, std::vector<FolderEntry>* entries,
+                             Failure* failure) {
+    return list_entries(path, entries, failure);
+}
 
 }  // namespace sticonv
 

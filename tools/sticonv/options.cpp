@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
+#include "sheet_picture.h"
+
 namespace sticonv {
 
 namespace {
-
-// GIF stores a frame's delay in hundredths of a second in 16 bits.
-const uint32_t kMaxDelayMs = 655350;
 
 struct CommandShape {
     const char* name;
@@ -41,7 +40,8 @@ bool parse_pages(const std::string& text, GifOptions* gif) {
     const std::string first = text.substr(0, dash);
     const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
     gif->rangeGiven = true;
-    return parse_number(first, 0, 65534, &gif->firstPage) && parse_number(last, 0, 65534, &gif->lastPage) &&
+    return parse_number(first, 0, kMaxRangePage, &gif->firstPage) &&
+           parse_number(last, 0, kMaxRangePage, &gif->lastPage) &&
            gif->firstPage <= gif->lastPage;
 }
 
@@ -51,7 +51,7 @@ std::string read_value(const std::string& name, const std::string& value, Argume
         return "--delay needs milliseconds from 0 to " + std::to_string(kMaxDelayMs) + ", not \"" + value + "\"";
     if (name == "--pages" && !parse_pages(value, &args->gif))
         return "--pages needs a range of page numbers A-B (0 to 65534, A not after B), not \"" + value + "\"";
-    if (name == "--columns" && !parse_number(value, 1, 65535, &args->columns))
+    if (name == "--columns" && !parse_number(value, 1, kMaxColumns, &args->columns))
         return "--columns needs a number from 1 to 65535, not \"" + value + "\"";
     return std::string();
 }

@@ -7,15 +7,9 @@
 #include <filesystem>
 #include <string>
 
-namespace sticonv {
+#include "path_text.h"
 
-// Whether `c` separates the parts of a path: '/' everywhere, and '\\' too
-// on Windows, where users type it.
-#ifdef _WIN32
-inline bool is_separator(char c) { return c == '/' || c == '\\'; }
-#else
-inline bool is_separator(char c) { return c == '/'; }
-#endif
+namespace sticonv {
 
 inline std::filesystem::path fs_path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
