@@ -57,6 +57,11 @@ bool ImportRun::stop(Failure* failure) {
     return false;
 }
 
+bool ImportRun::end(const Failure& why, Failure* failure) {
+    *failure = why;
+    return stop(failure);
+}
+
 bool ImportRun::next(ImportStep* step, Failure* failure) {
     switch (phase_) {
         case Phase::kPages:

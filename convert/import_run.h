@@ -82,6 +82,14 @@ public:
     // Hands over the application data file's bytes.
     bool give_bytes(Bytes bytes, Failure* failure);
 
+    // Ends the run with `why`: the file the next step reads cannot be
+    // had (its reader refused it, the folder lacks it). Returns false,
+    // with *failure the same.
+    bool end(const Failure& why, Failure* failure);
+
+    // Why the run ended without a file; null while it has not.
+    const Failure* failure() const { return phase_ == Phase::kOver ? &failure_ : nullptr; }
+
     // The pages built so far, and the manifest's.
     uint32_t pages_done() const { return next_; }
     uint32_t page_count() const { return (uint32_t)manifest_.pages.size(); }
