@@ -99,7 +99,9 @@ void ExpectSameFile(const Picture& p, const std::string& folder) {
     const Bytes made(sti_capi_bytes_data(file), sti_capi_bytes_data(file) + sti_capi_bytes_size(file));
     sti_capi_bytes_free(file);
     EXPECT_EQ(made, ReadFile(out)) << p.label;
-    if (p.maker != 0) EXPECT_EQ(maker, p.maker) << p.label;
+    if (p.maker != 0) {
+        EXPECT_EQ(maker, p.maker) << p.label;
+    }
 }
 
 std::string TestFolder() {
