@@ -39,6 +39,7 @@ Outcome ReadFolder(const std::string& dir, const uint8_t* text, uint64_t size, S
         return capi::FailureOutcome(failure);
     folder->dir = dir;
     folder->manifestText.assign((const char*)text, (size_t)size);
+    folder->manifestIsText = true;
     folder->fileName = sticonv::imported_file_name(&folder->manifest, sticonv::path_last_part(dir));
     return Outcome();
 }
@@ -80,6 +81,7 @@ Outcome EditFolder(StiCapiFolder* folder, const std::shared_ptr<const CapiHeldFi
         if (picture) folder->held[png] = picture;
         folder->manifest = std::move(edited);
         folder->manifestText = std::move(text);
+        folder->manifestIsText = folder->manifestIsText && !changed;
         return Outcome();
     });
 }

@@ -107,11 +107,15 @@ STI_CAPI_API int32_t sti_capi_import_begin(const StiCapiFolder* folder, const ch
         if (!missing.empty()) return missing;
         if (nearest > 1) return Format("nearest is %" PRIu32 "; it is 0 or 1.", nearest);
         return capi::RunCore([&]() -> Outcome {
+            // An edited manifest is read again, as sticonv reads a folder
+            // edited by hand; one as read is taken as it is.
             sticonv::Manifest manifest;
             sticonv::Failure failure;
             const std::string& text = folder->manifestText;
-            if (!sticonv::read_folder_manifest(folder->dir, (const uint8_t*)text.data(), text.size(), &manifest,
-                                               &failure))
+            if (folder->manifestIsText)
+                manifest = folder->manifest;
+            else if (!sticonv::read_folder_manifest(folder->dir, (const uint8_t*)text.data(), text.size(), &manifest,
+                                                    &failure))
                 return capi::FailureOutcome(failure);
             std::unique_ptr<StiCapiImport> made(new StiCapiImport());
             made->held = folder->held;

@@ -148,6 +148,7 @@ struct StiCapiFolder {
     std::string dir;              // how messages name the folder
     sticonv::Manifest manifest;   // as read, then edited
     std::string manifestText;     // sti.json: the bytes read, or written again after an edit
+    bool manifestIsText = false;  // `manifest` is what `manifestText` reads as: no edit has changed it since
     std::string fileName;         // the name import gives its file in an output folder
     CapiHeldFiles held;           // the files the folder holds
 };

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include <unordered_map>
+#include <array>
 
 #include "outside_colours.h"
 
@@ -11,23 +11,40 @@ namespace sticonv {
 namespace {
 
 // Finds the lowest index from 1 to 255 of a colour. Entry 0 is the
-// transparent index: an opaque pixel never maps to it.
+// transparent index: an opaque pixel never maps to it. An open-addressed
+// table of twice the entries, held in place, so that making one for each
+// page costs no allocation.
 class ColourIndex {
 public:
     explicit ColourIndex(const uint8_t* palette) {
-        // emplace keeps the first, lowest, index of a repeated colour.
-        for (int i = 1; i < 256; ++i)
-            indexOf_.emplace(pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]), (uint8_t)i);
+        // Entries go in from 1 up, and a colour already in keeps its
+        // index: a repeated colour's is its lowest.
+        for (int i = 1; i < 256; ++i) {
+            const uint32_t rgb = pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
+            Slot& slot = slots_[find_slot(rgb)];
+            if (slot.key == 0) slot = {rgb + 1, (uint8_t)i};
+        }
     }
 
     // 0 when the palette does not hold the colour.
-    uint8_t find(uint32_t rgb) const {
-        const auto it = indexOf_.find(rgb);
-        return it == indexOf_.end() ? 0 : it->second;
-    }
+    uint8_t find(uint32_t rgb) const { return slots_[find_slot(rgb)].index; }
 
 private:
-    std::unordered_map<uint32_t, uint8_t> indexOf_;
+    static const size_t kSlots = 512;  // a power of two above 255, so that a probe ends at an empty slot
+
+    struct Slot {
+        uint32_t key = 0;  // the colour plus 1; 0 for an empty slot
+        uint8_t index = 0;
+    };
+
+    // The slot that holds `rgb`, or the empty slot where it would go.
+    size_t find_slot(uint32_t rgb) const {
+        size_t at = (size_t)((rgb * 2654435761u) >> 23) & (kSlots - 1);
+        while (slots_[at].key != 0 && slots_[at].key != rgb + 1) at = (at + 1) & (kSlots - 1);
+        return at;
+    }
+
+    std::array<Slot, kSlots> slots_;
 };
 
 // One pixel as the rule sees it, before its colour is looked up.

@@ -269,7 +269,8 @@ struct ImportSteps : Scenario {
 };
 
 // The folder a file exports to, with a page replaced by a picture whose
-// colours --nearest maps and a page added, made beforehand; its import.
+// colours --nearest maps, made beforehand; its import. (The 16-bit
+// folder's edits below have the import read an edited manifest.)
 struct ExportedFolderImported : ImportSteps {
     StiCapiFolder* folder = nullptr;
 
@@ -280,7 +281,6 @@ struct ExportedFolderImported : ImportSteps {
         for (uint32_t i = 0; i < 4 * 3; ++i) rgba.insert(rgba.end(), {(uint8_t)(i * 7), 9, (uint8_t)(i * 13), 255});
         Capi().folder_from_file(bytes.data(), bytes.size(), "SWEEP.STI", "SWEEP", &folder, nullptr);
         Capi().folder_replace_page(folder, 1, &info, rgba.data(), rgba.size(), nullptr, 0, nullptr, 0, nullptr);
-        Capi().folder_add_page(folder, 0, -4, 5, &info, rgba.data(), rgba.size(), nullptr, 0, nullptr, 0, nullptr);
     }
     ~ExportedFolderImported() override { Capi().folder_free(folder); }
 
@@ -410,7 +410,7 @@ TEST(CapiAllocSweep, TheConvertersCommandsOnAFile) {
     Sweep(scenario);
 }
 
-TEST(CapiAllocSweep, AnExportedFolderEditedAndImported) {
+TEST(CapiAllocSweep, AnExportedFolderWithAPageReplacedImported) {
     ExportedFolderImported scenario;
     Sweep(scenario);
 }
