@@ -37,8 +37,11 @@ StiCapiPicture* MakePagePicture(const sticonv::ParsedSti& sti, uint32_t page, co
     return made.release();
 }
 
-Outcome ReadTreePaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
-                      std::map<std::string, uint32_t>* indices) {
+Outcome ReadTreePaths(const char* root, const char* outDir, const char* const* paths, uint32_t count,
+                      sticonv::PathTree* tree, std::map<std::string, uint32_t>* indices) {
+    Outcome missing = NeedArguments({{root, "root"}, {outDir, "outDir"}});
+    if (missing.empty() && count != 0) missing = NeedArgument(paths, "paths");
+    if (!missing.empty()) return missing;
     for (uint32_t i = 0; i < count; ++i) {
         if (paths[i] == nullptr) return Format("Path %" PRIu32 " is null.", i);
         std::string why;

@@ -56,9 +56,10 @@ StiCapiPicture* MakePagePicture(const sticonv::ParsedSti& sti, uint32_t page, co
                                 Outcome* why);
 
 // The tree of the caller's `count` relative paths (sti_capi_tree_make's
-// rules), and each path's first index.
-Outcome ReadTreePaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
-                      std::map<std::string, uint32_t>* indices);
+// rules), and each path's first index; `root` and `outDir` not null
+// either.
+Outcome ReadTreePaths(const char* root, const char* outDir, const char* const* paths, uint32_t count,
+                      sticonv::PathTree* tree, std::map<std::string, uint32_t>* indices);
 
 // The walks' lister over a tree of paths, which must outlive it.
 sticonv::ListFolder ListTreeFolder(const sticonv::PathTree& tree);

@@ -190,12 +190,10 @@ STI_CAPI_API int32_t sti_capi_folder_replace_page(StiCapiFolder* folder, uint32_
                                                   uint64_t alphaSize, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         Outcome wrong = NeedPage(folder, page);
-        sticonv::ImportPicture view;
+        std::shared_ptr<const CapiHeldFile> picture;
         if (wrong.empty())
-            wrong = capi::ViewPngBuffers({info, samples, samplesSize, palette, paletteSize, alpha, alphaSize}, false,
-                                         &view);
+            wrong = capi::HoldPicture({info, samples, samplesSize, palette, paletteSize, alpha, alphaSize}, &picture);
         if (!wrong.empty()) return wrong;
-        const std::shared_ptr<const CapiHeldFile> picture = capi::HoldPicture(view);
         return EditFolder(folder, picture, [&](sticonv::Manifest* manifest, std::string* png) {
             *png = manifest->pages[page].png;
             if (sticonv::has_own_png(*manifest, page)) return false;
@@ -216,12 +214,10 @@ STI_CAPI_API int32_t sti_capi_folder_add_page(StiCapiFolder* folder, uint32_t po
             wrong = Format("Position %" PRIu32 " is past the manifest's %" PRIu64 " pages.", position,
                            (uint64_t)folder->manifest.pages.size());
         if (wrong.empty()) wrong = NeedOffsets(x, y);
-        sticonv::ImportPicture view;
+        std::shared_ptr<const CapiHeldFile> picture;
         if (wrong.empty())
-            wrong = capi::ViewPngBuffers({info, samples, samplesSize, palette, paletteSize, alpha, alphaSize}, false,
-                                         &view);
+            wrong = capi::HoldPicture({info, samples, samplesSize, palette, paletteSize, alpha, alphaSize}, &picture);
         if (!wrong.empty()) return wrong;
-        const std::shared_ptr<const CapiHeldFile> picture = capi::HoldPicture(view);
         return EditFolder(folder, picture, [&](sticonv::Manifest* manifest, std::string* png) {
             *png = sticonv::new_png_name(*manifest, position, HeldIn(folder));
             sticonv::insert_page(manifest, position, *png, x, y);

@@ -49,12 +49,10 @@ STI_CAPI_API int32_t sti_capi_import_tree_make(const char* root, const char* out
                                                uint32_t count, StiCapiImportTree** tree, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         capi::ClearOutput(tree);
-        Outcome missing = capi::NeedArguments({{tree, "tree"}, {root, "root"}, {outDir, "outDir"}});
-        if (missing.empty() && count != 0) missing = capi::NeedArgument(paths, "paths");
-        if (!missing.empty()) return missing;
         sticonv::PathTree folders;
         std::map<std::string, uint32_t> indices;
-        const Outcome read = capi::ReadTreePaths(paths, count, &folders, &indices);
+        Outcome read = capi::NeedArgument(tree, "tree");
+        if (read.empty()) read = capi::ReadTreePaths(root, outDir, paths, count, &folders, &indices);
         if (!read.empty()) return read;
         std::vector<sticonv::BatchInput> found;
         sticonv::Failure failure;

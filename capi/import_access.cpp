@@ -77,7 +77,10 @@ Outcome ViewPngBuffers(const PngBuffers& given, bool passOverLimits, sticonv::Im
     return Outcome();
 }
 
-std::shared_ptr<const CapiHeldFile> HoldPicture(const sticonv::ImportPicture& view) {
+Outcome HoldPicture(const PngBuffers& given, std::shared_ptr<const CapiHeldFile>* copy) {
+    sticonv::ImportPicture view;
+    const Outcome wrong = ViewPngBuffers(given, false, &view);
+    if (!wrong.empty()) return wrong;
     std::shared_ptr<CapiHeldFile> held = std::make_shared<CapiHeldFile>();
     held->kind = CapiHeldFile::Kind::kPicture;
     held->width = view.width;
@@ -87,7 +90,8 @@ std::shared_ptr<const CapiHeldFile> HoldPicture(const sticonv::ImportPicture& vi
     held->samples.assign(view.samples, view.samples + view.sampleCount);
     if (view.paletteSize != 0) held->palette.assign(view.palette, view.palette + view.paletteSize);
     if (view.alphaSize != 0) held->alpha.assign(view.alpha, view.alpha + view.alphaSize);
-    return held;
+    *copy = std::move(held);
+    return Outcome();
 }
 
 Outcome ViewHeldPicture(const CapiHeldFile& held, std::vector<uint8_t>* decoded, sticonv::ImportPicture* view) {

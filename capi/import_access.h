@@ -33,8 +33,9 @@ struct PngBuffers {
 // view gets its size alone, for the import to refuse it as sticonv does.
 Outcome ViewPngBuffers(const PngBuffers& given, bool passOverLimits, sticonv::ImportPicture* view);
 
-// A copy of a picture that ViewPngBuffers accepted, for a folder to hold.
-std::shared_ptr<const CapiHeldFile> HoldPicture(const sticonv::ImportPicture& view);
+// A copy of the picture for a folder to hold, once ViewPngBuffers (its
+// limits included) accepts it.
+Outcome HoldPicture(const PngBuffers& given, std::shared_ptr<const CapiHeldFile>* held);
 
 // A held picture as the import reads it: a given one as it was given, a
 // page of the exported file as export's PNG of it (indexed on the file's

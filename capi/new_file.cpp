@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "capi/answer.h"
+#include "capi/palette_maker.h"
 #include "capi/handles.h"
 #include "palette/document_palette.h"
 #include "palette/map_colours.h"
@@ -47,16 +48,6 @@ bool SplitPlanes(const uint8_t* rgba, size_t n, Planes* planes) {
         planes->mask[i] = p[3] < kOpaqueFrom ? 0 : 255;
     }
     return true;
-}
-
-uint32_t MakerCode(PaletteMaker maker) {
-    switch (maker) {
-    case PaletteMaker::exact: return STI_CAPI_PALETTE_EXACT;
-    case PaletteMaker::medianCut: return STI_CAPI_PALETTE_MEDIAN_CUT;
-    case PaletteMaker::refined: return STI_CAPI_PALETTE_REFINED;
-    case PaletteMaker::noMemory: break;
-    }
-    return 0;
 }
 
 // The palette made from the planes and every pixel's index, written over
@@ -125,7 +116,7 @@ STI_CAPI_API int32_t sti_capi_sti_from_picture(const uint8_t* rgba, uint64_t siz
         if (!sti_write(&input, &encoded, &encodedSize, why, sizeof why)) return why;
         StiCapiBytes* bytes = capi::WrapBytes(encoded, encodedSize);
         if (bytes == nullptr) return capi::kOutOfMemory;
-        if (maker != nullptr) *maker = MakerCode(made);
+        if (maker != nullptr) *maker = capi::PaletteMakerCode(made);
         *file = bytes;
         return Outcome();
     });
