@@ -49,16 +49,13 @@ STI_CAPI_API int32_t sti_capi_import_tree_make(const char* root, const char* out
                                                uint32_t count, StiCapiImportTree** tree, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         capi::ClearOutput(tree);
-        sticonv::PathTree folders;
+        std::vector<sticonv::BatchInput> found;
         std::map<std::string, uint32_t> indices;
         Outcome read = capi::NeedArgument(tree, "tree");
-        if (read.empty()) read = capi::ReadTreePaths(root, outDir, paths, count, &folders, &indices);
+        if (read.empty())
+            read = capi::FindInTree(root, outDir, paths, count, sticonv::find_exports, sticonv::kNoExportInTree,
+                                    &found, &indices);
         if (!read.empty()) return read;
-        std::vector<sticonv::BatchInput> found;
-        sticonv::Failure failure;
-        if (!sticonv::find_exports(root, capi::ListTreeFolder(folders), &found, &failure))
-            return capi::FailureOutcome(failure);
-        if (found.empty()) return std::string(root) + ": " + sticonv::kNoExportInTree;
         std::unique_ptr<StiCapiImportTree> made(new StiCapiImportTree());
         made->outDir = outDir;
         PlanFolders(root, found, indices, made.get());

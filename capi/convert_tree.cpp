@@ -8,7 +8,6 @@
 #include "capi/convert_access.h"
 #include "convert/batch_plan.h"
 #include "convert/path_text.h"
-#include "convert/path_tree.h"
 #include "convert/tree_walk.h"
 
 namespace {
@@ -51,15 +50,13 @@ STI_CAPI_API int32_t sti_capi_tree_make(const char* root, const char* outDir, co
                                         uint32_t count, StiCapiTree** tree, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         capi::ClearOutput(tree);
-        sticonv::PathTree folders;
-        std::map<std::string, uint32_t> indices;
-        Outcome read = capi::NeedArgument(tree, "tree");
-        if (read.empty()) read = capi::ReadTreePaths(root, outDir, paths, count, &folders, &indices);
-        if (!read.empty()) return read;
         std::vector<BatchInput> files;
-        sticonv::Failure failure;
-        if (!sticonv::find_sti_files(root, capi::ListTreeFolder(folders), &files, &failure)) return capi::FailureOutcome(failure);
-        if (files.empty()) return std::string(root) + ": " + sticonv::kNoStiFileInTree;
+        std::map<std::string, uint32_t> indices;
+        Outcome found = capi::NeedArgument(tree, "tree");
+        if (found.empty())
+            found = capi::FindInTree(root, outDir, paths, count, sticonv::find_sti_files, sticonv::kNoStiFileInTree,
+                                     &files, &indices);
+        if (!found.empty()) return found;
         std::unique_ptr<StiCapiTree> made(new StiCapiTree());
         const Outcome planned = PlanExports(root, outDir, files, indices, made.get());
         if (!planned.empty()) return planned;
