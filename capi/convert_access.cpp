@@ -37,6 +37,28 @@ StiCapiPicture* MakePagePicture(const sticonv::ParsedSti& sti, uint32_t page, co
     return made.release();
 }
 
+Outcome FindInTree(const char* root, const char* outDir, const char* const* paths, uint32_t count,
+                   TreeFinder find, const char* nothing, std::vector<sticonv::BatchInput>* found,
+                   std::map<std::string, uint32_t>* indices) {
+    Outcome missing = NeedArguments({{root, "root"}, {outDir, "outDir"}});
+    if (missing.empty() && count != 0) missing = NeedArgument(paths, "paths");
+    if (!missing.empty()) return missing;
+    sticonv::PathTree tree;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == nullptr) return Format("Path %" PRIu32 " is null.", i);
+        std::string why;
+        if (!tree.add(paths[i], &why)) return Format("Path %" PRIu32 ": %s", i, why.c_str());
+        indices->emplace(paths[i], i);
+    }
+    const sticonv::ListFolder list = [&tree](const std::string& path, const std::string& relative,
+                                             std::vector<sticonv::FolderEntry>* entries, sticonv::Failure* why) {
+        return tree.list(path, relative, entries, why);
+    };
+    sticonv::Failure failure;
+    if (!find(root, list, found, &failure)) return FailureOutcome(failure);
+    return found->empty() ? std::string(root) + ": " + nothing : Outcome();
+}
+
 Outcome NeedLine(const std::vector<std::string>& lines, uint32_t index, const char* what, const char** text) {
     if (index >= lines.size())
         return Format("%s %" PRIu32 " does not exist: there are %" PRIu64 ".", what, index, (uint64_t)lines.size());

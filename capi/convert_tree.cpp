@@ -8,7 +8,6 @@
 #include "capi/convert_access.h"
 #include "convert/batch_plan.h"
 #include "convert/path_text.h"
-#include "convert/path_tree.h"
 #include "convert/tree_walk.h"
 
 namespace {
@@ -16,18 +15,6 @@ namespace {
 using capi::Format;
 using capi::Outcome;
 using sticonv::BatchInput;
-
-// The tree of the caller's paths, and each path's first index.
-Outcome ReadPaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
-                  std::map<std::string, uint32_t>* indices) {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (paths[i] == nullptr) return Format("Path %" PRIu32 " is null.", i);
-        std::string why;
-        if (!tree->add(paths[i], &why)) return Format("Path %" PRIu32 ": %s", i, why.c_str());
-        indices->emplace(paths[i], i);
-    }
-    return Outcome();
-}
 
 // The plan of `files` (found below `root`) into `outDir`, as sticonv's
 // export of many files makes it before writing anything.
@@ -63,22 +50,13 @@ STI_CAPI_API int32_t sti_capi_tree_make(const char* root, const char* outDir, co
                                         uint32_t count, StiCapiTree** tree, StiCapiError** error) {
     return capi::Answer(error, [&]() -> Outcome {
         capi::ClearOutput(tree);
-        Outcome missing = capi::NeedArguments({{tree, "tree"}, {root, "root"}, {outDir, "outDir"}});
-        if (missing.empty() && count != 0) missing = capi::NeedArgument(paths, "paths");
-        if (!missing.empty()) return missing;
-        sticonv::PathTree folders;
-        std::map<std::string, uint32_t> indices;
-        const Outcome read = ReadPaths(paths, count, &folders, &indices);
-        if (!read.empty()) return read;
         std::vector<BatchInput> files;
-        sticonv::Failure failure;
-        const sticonv::ListFolder list = [&folders](const std::string& path, const std::string& relative,
-                                                    std::vector<sticonv::FolderEntry>* entries,
-                                                    sticonv::Failure* why) {
-            return folders.list(path, relative, entries, why);
-        };
-        if (!sticonv::find_sti_files(root, list, &files, &failure)) return capi::FailureOutcome(failure);
-        if (files.empty()) return std::string(root) + ": " + sticonv::kNoStiFileInTree;
+        std::map<std::string, uint32_t> indices;
+        Outcome found = capi::NeedArgument(tree, "tree");
+        if (found.empty())
+            found = capi::FindInTree(root, outDir, paths, count, sticonv::find_sti_files, sticonv::kNoStiFileInTree,
+                                     &files, &indices);
+        if (!found.empty()) return found;
         std::unique_ptr<StiCapiTree> made(new StiCapiTree());
         const Outcome planned = PlanExports(root, outDir, files, indices, made.get());
         if (!planned.empty()) return planned;

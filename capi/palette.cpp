@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "capi/answer.h"
+#include "capi/palette_maker.h"
 #include "palette/document_palette.h"
 #include "palette/map_colours.h"
 
@@ -45,16 +46,6 @@ uint8_t* OpaqueMask(const uint8_t* rgba, uint64_t pixelCount) {
     return mask;
 }
 
-uint32_t MakerCode(PaletteMaker maker) {
-    switch (maker) {
-    case PaletteMaker::exact: return STI_CAPI_PALETTE_EXACT;
-    case PaletteMaker::medianCut: return STI_CAPI_PALETTE_MEDIAN_CUT;
-    case PaletteMaker::refined: return STI_CAPI_PALETTE_REFINED;
-    case PaletteMaker::noMemory: break;
-    }
-    return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -75,7 +66,7 @@ STI_CAPI_API int32_t sti_capi_palette_make(const uint8_t* rgba, uint64_t pixelCo
         free(mask);
         if (how == PaletteMaker::noMemory) return capi::kOutOfMemory;
         memcpy(palette, made, sizeof made);
-        if (maker != nullptr) *maker = MakerCode(how);
+        if (maker != nullptr) *maker = capi::PaletteMakerCode(how);
         return Outcome();
     });
 }

@@ -16,32 +16,19 @@
 
 #include "capi/sti_capi.h"
 #include "corpus_files.h"
+#include "entry_answers.h"
 #include "sticonv_support.h"
 
 namespace {
 
+using sticonv_test::as_printed;
 using sticonv_test::Bytes;
 using sticonv_test::ProgramResult;
 using sticonv_test::read_bytes;
 using sticonv_test::read_text;
 using sticonv_test::run_sticonv;
+using sticonv_test::said;
 namespace fs = std::filesystem;
-
-// What an entry answered: "" or its error's message (released). *error
-// is read only here, after the call has run.
-std::string said(int32_t answer, StiCapiError** error) {
-    if (answer == 1) return "";
-    std::string message = sti_capi_error_message(*error);
-    sti_capi_error_free(*error);
-    return message.empty() ? "(a failure without a message)" : message;
-}
-
-// "sticonv: LINE\n" for each line: how the program prints notes and failures.
-std::string as_printed(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "sticonv: " + line + "\n";
-    return text;
-}
 
 struct Picture {
     StiCapiPictureInfo info{};

@@ -1,8 +1,8 @@
-#include "page_pixels.h"
+#include "page_mapping.h"
 
 #include <string.h>
 
-#include <unordered_map>
+#include <array>
 
 #include "outside_colours.h"
 
@@ -11,23 +11,40 @@ namespace sticonv {
 namespace {
 
 // Finds the lowest index from 1 to 255 of a colour. Entry 0 is the
-// transparent index: an opaque pixel never maps to it.
+// transparent index: an opaque pixel never maps to it. An open-addressed
+// table of twice the entries, held in place, so that making one for each
+// page costs no allocation.
 class ColourIndex {
 public:
     explicit ColourIndex(const uint8_t* palette) {
-        // emplace keeps the first, lowest, index of a repeated colour.
-        for (int i = 1; i < 256; ++i)
-            indexOf_.emplace(pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]), (uint8_t)i);
+        // Entries go in from 1 up, and a colour already in keeps its
+        // index: a repeated colour's is its lowest.
+        for (int i = 1; i < 256; ++i) {
+            const uint32_t rgb = pack_rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
+            Slot& slot = slots_[find_slot(rgb)];
+            if (slot.key == 0) slot = {rgb + 1, (uint8_t)i};
+        }
     }
 
     // 0 when the palette does not hold the colour.
-    uint8_t find(uint32_t rgb) const {
-        const auto it = indexOf_.find(rgb);
-        return it == indexOf_.end() ? 0 : it->second;
-    }
+    uint8_t find(uint32_t rgb) const { return slots_[find_slot(rgb)].index; }
 
 private:
-    std::unordered_map<uint32_t, uint8_t> indexOf_;
+    static const size_t kSlots = 512;  // a power of two above 255, so that a probe ends at an empty slot
+
+    struct Slot {
+        uint32_t key = 0;  // the colour plus 1; 0 for an empty slot
+        uint8_t index = 0;
+    };
+
+    // The slot that holds `rgb`, or the empty slot where it would go.
+    size_t find_slot(uint32_t rgb) const {
+        size_t at = (size_t)((rgb * 2654435761u) >> 23) & (kSlots - 1);
+        while (slots_[at].key != 0 && slots_[at].key != rgb + 1) at = (at + 1) & (kSlots - 1);
+        return at;
+    }
+
+    std::array<Slot, kSlots> slots_;
 };
 
 // One pixel as the rule sees it, before its colour is looked up.
@@ -44,16 +61,16 @@ struct Pixel {
 class PixelReader {
 public:
     // `ownPalette`: the PNG's palette is the file's (palette_matches).
-    PixelReader(const PngImage& png, bool ownPalette) : png_(png) {
+    PixelReader(const ImportPicture& png, bool ownPalette) : png_(png) {
         if (!png.indexed) return;
         // check_indices has made sure every sample names one of these.
-        const size_t entries = png.palette.size() / 3;
-        const bool noTrns = png.alpha.empty();
+        const size_t entries = png.palette_entries();
+        const bool noTrns = png.alphaSize == 0;
         for (size_t i = 0; i < entries && i < 256; ++i) {
             Pixel& e = entries_[i];
             const uint8_t* c = &png.palette[3 * i];
             e.index = (uint8_t)i;
-            e.alpha = i < png.alpha.size() ? png.alpha[i] : 255;
+            e.alpha = i < png.alphaSize ? png.alpha[i] : 255;
             e.rgb = pack_rgb(c[0], c[1], c[2]);
             if (e.alpha < kOpaqueAlpha)
                 e.kind = Pixel::kTransparent;
@@ -75,7 +92,7 @@ public:
     }
 
 private:
-    const PngImage& png_;
+    const ImportPicture& png_;
     Pixel entries_[256];
 };
 
@@ -141,9 +158,9 @@ std::string describe_pixels_of_colours(size_t pixels, size_t colours) {
            (colours == 1 ? " colour" : " colours");
 }
 
-bool check_indices(const PngImage& png, std::string* error) {
-    const size_t entries = png.palette.size() / 3;
-    for (size_t at = 0; at < png.samples.size(); ++at) {
+bool check_indices(const ImportPicture& png, std::string* error) {
+    const size_t entries = png.palette_entries();
+    for (size_t at = 0; at < png.sampleCount; ++at) {
         if (png.samples[at] < entries) continue;
         *error = describe_pixel(at, png.width) + " has index " + std::to_string(png.samples[at]) +
                  ", past the PNG's palette of " + std::to_string(entries) + " colours";
@@ -156,17 +173,17 @@ bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* p
     return entries <= 256 && (entries == 0 || memcmp(pngPalette, palette, 3 * entries) == 0);
 }
 
-bool says_nothing_of_transparency(const PngImage& png) {
-    if (png.indexed) return png.alpha.empty();
+bool says_nothing_of_transparency(const ImportPicture& png) {
+    if (png.indexed) return png.alphaSize == 0;
     const bool alphaChannel = png.colourType == 4 || png.colourType == 6;
     return !alphaChannel && !png.keyed;
 }
 
-bool map_page(const PngImage& png, const uint8_t* palette, bool nearest, Bytes* indices, PixelCounts* counts,
+bool map_page(const ImportPicture& png, const uint8_t* palette, bool nearest, Bytes* indices, PixelCounts* counts,
               std::string* error) {
     *counts = PixelCounts();
     if (png.indexed && !check_indices(png, error)) return false;
-    const bool ownPalette = png.indexed && palette_matches(png.palette.data(), png.palette.size() / 3, palette);
+    const bool ownPalette = png.indexed && palette_matches(png.palette, png.palette_entries(), palette);
     const PixelReader reader(png, ownPalette);
     const ColourIndex colours(palette);
     const uint32_t entryZero = pack_rgb(palette[0], palette[1], palette[2]);
