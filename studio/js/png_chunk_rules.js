@@ -42,9 +42,12 @@ function checkHeaderFields(h, compression, filter) {
 }
 
 export class PngChunkRules {
-  // `checkSize(width, height)` gives '' or the refusal of a picture of that size.
-  constructor(checkSize) {
+  // `checkSize(width, height)` gives '' or the refusal of a picture of that
+  // size; `sixteenBits`: whether the reader takes 16-bit samples (else
+  // they are refused by name).
+  constructor(checkSize, sixteenBits) {
     this.checkSize = checkSize;
+    this.sixteenBits = sixteenBits;
     this.error = ''; // the refusal's words, once refused
     this.sizeRefused = false; // the refusal is the size check's
     this.header = null; // the header's fields, once taken
@@ -110,7 +113,7 @@ export class PngChunkRules {
       this.sizeRefused = true;
       return false;
     }
-    if (header.depth === 16) {
+    if (header.depth === 16 && !this.sixteenBits) {
       this.error = PNG_16_BIT;
       return false;
     }

@@ -3,7 +3,9 @@
 // colour profile; samples of fewer than 8 bits spread to 8). An indexed
 // file gives its indices with its palette and tRNS as stored; any other
 // gives red, green, blue and alpha, its tRNS colour key applied (alpha 0
-// where a pixel's samples equal the key).
+// where a pixel's samples equal the key). The host program reads a new
+// picture otherwise (AS_NEW_PICTURE): 16-bit samples by their high byte,
+// and a file cut short after its last row.
 //
 // The chunks are judged first, all of them to IEND (png_chunk_rules.js),
 // so a file sticonv refuses for its chunks is refused here in the same
@@ -21,6 +23,9 @@ const SAMPLES_PER_PIXEL = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
 const INDEXED = 3;
 // Where each of the seven passes of an interlaced picture starts and how
 // far apart its pixels lie: [x, y, dx, dy].
+// How sticonv import reads a page, and how the host program reads a new picture.
+export const AS_PAGE = { sixteenBits: false, toTheEnd: true };
+export const AS_NEW_PICTURE = { sixteenBits: true, toTheEnd: false };
 const ADAM7 = [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]];
 
 export class PngError extends Error {
@@ -173,32 +178,54 @@ function indicesOf(data, passes, header) {
   return indices;
 }
 
-// Red, green, blue and alpha of a grey or colour picture, 8 bits each.
+// Red, green, blue and alpha of a grey or colour picture, 8 bits each: a
+// 16-bit sample by its high byte, compared with a colour key whole.
 function rgbaOf(data, passes, header, key) {
   const rgba = new Uint8Array(header.width * header.height * 4);
   const { depth, colourType } = header;
-  const scale = 255 / ((1 << depth) - 1); // exact for 1, 2, 4 and 8 bits
   const keyGrey = key && colourType === 0 ? readBe16(key, 0) : -1;
   const keyRgb = key && colourType === 2 ? [readBe16(key, 0), readBe16(key, 2), readBe16(key, 4)] : null;
+  const wide = depth === 16;
+  const scale = wide ? 1 : 255 / ((1 << depth) - 1); // exact for 1, 2, 4 and 8 bits
+  // Sample `i` of the pixel whose first sample is `x`, whole, and as 8 bits.
+  const whole = (rowAt, x, i) => (wide ? readBe16(data, rowAt + 2 * (x + i)) : depth === 8 ? data[rowAt + x + i] : sampleAt(data, rowAt, depth, x + i));
+  const eight = (sample) => (wide ? sample >> 8 : sample * scale);
   forEachPixel(data, passes, header, (pixel, rowAt, x) => {
     const o = pixel * 4;
     if (colourType === 0) {
-      const grey = sampleAt(data, rowAt, depth, x);
-      rgba[o] = rgba[o + 1] = rgba[o + 2] = grey * scale;
+      const grey = whole(rowAt, x, 0);
+      rgba[o] = rgba[o + 1] = rgba[o + 2] = eight(grey);
       rgba[o + 3] = grey === keyGrey ? 0 : 255;
     } else if (colourType === 4) {
-      rgba[o] = rgba[o + 1] = rgba[o + 2] = data[rowAt + x];
-      rgba[o + 3] = data[rowAt + x + 1];
+      rgba[o] = rgba[o + 1] = rgba[o + 2] = eight(whole(rowAt, x, 0));
+      rgba[o + 3] = eight(whole(rowAt, x, 1));
     } else if (colourType === 2) {
-      const r = data[rowAt + x], g = data[rowAt + x + 1], b = data[rowAt + x + 2];
-      rgba[o] = r;
-      rgba[o + 1] = g;
-      rgba[o + 2] = b;
+      const r = whole(rowAt, x, 0), g = whole(rowAt, x, 1), b = whole(rowAt, x, 2);
+      rgba[o] = eight(r);
+      rgba[o + 1] = eight(g);
+      rgba[o + 2] = eight(b);
       rgba[o + 3] = keyRgb && r === keyRgb[0] && g === keyRgb[1] && b === keyRgb[2] ? 0 : 255;
     } else {
-      rgba.set(data.subarray(rowAt + x, rowAt + x + 4), o);
+      for (let i = 0; i < 4; i++) rgba[o + i] = eight(whole(rowAt, x, i));
     }
   });
+  return rgba;
+}
+
+// An indexed picture's red, green, blue and alpha through its palette and
+// tRNS (entries past the tRNS opaque); an index past the palette is
+// refused, naming the first such pixel.
+export function indexedToRgba(picture) {
+  const { width, samples, palette, alpha } = picture;
+  const entries = palette.length / 3;
+  const rgba = new Uint8Array(samples.length * 4);
+  for (let i = 0; i < samples.length; i++) {
+    const index = samples[i];
+    if (index >= entries)
+      throw new PngError(`pixel at x ${i % width}, y ${Math.floor(i / width)} has index ${index}, past the PNG's palette of ${entries} colours`);
+    rgba.set(palette.subarray(index * 3, index * 3 + 3), i * 4);
+    rgba[i * 4 + 3] = index < alpha.length ? alpha[index] : 255;
+  }
   return rgba;
 }
 
@@ -206,27 +233,28 @@ function readBe16(bytes, at) {
   return (bytes[at] << 8) | bytes[at + 1];
 }
 
-// Reads the PNG file `bytes` (a Uint8Array). `checkSize(width, height)`
-// gives '' for a picture that may be read, else its refusal, before
-// anything is allocated for the picture. Gives {width, height, colourType,
-// indexed, keyed, palette, alpha, samples}: `samples` holds one index a
-// pixel for an indexed file (with its PLTE in `palette` and its tRNS in
-// `alpha`), else four bytes a pixel, red, green, blue, alpha. Throws a
-// PngError with sticonv's reason ("damaged PNG: ...") for a file it
-// refuses.
-export async function readPng(bytes, checkSize) {
+// Reads the PNG file `bytes` (a Uint8Array) as `reading` says (AS_PAGE,
+// AS_NEW_PICTURE). `checkSize(width, height)` gives '' for a picture that
+// may be read, else its refusal, before anything is allocated for the
+// picture. Gives {width, height, colourType, indexed, keyed, palette,
+// alpha, samples}: `samples` holds one index a pixel for an indexed file
+// (with its PLTE in `palette` and its tRNS in `alpha`), else four bytes a
+// pixel, red, green, blue, alpha. Throws a PngError with sticonv's reason
+// ("damaged PNG: ...") for a file it refuses.
+export async function readPng(bytes, checkSize, reading = AS_PAGE) {
   if (bytes.length < 8 || SIGNATURE.some((b, i) => bytes[i] !== b)) throw new PngError('not a PNG file');
-  const rules = new PngChunkRules(checkSize);
+  const rules = new PngChunkRules(checkSize, reading.sixteenBits);
   const found = walkChunks(bytes, rules);
   if (rules.refused) throw new PngError(rules.error, rules.sizeRefused);
-  if (!rules.header || rules.cutShort) throw new PngError(PNG_CUT_SHORT);
+  if (!rules.header || (rules.cutShort && reading.toTheEnd)) throw new PngError(PNG_CUT_SHORT);
   const header = rules.header;
   const passes = passesOf(header);
-  // Below 2^31 x 2^31 pixels of at most 32 bits each, which a double holds exactly.
+  // Below 2^31 x 2^31 pixels of at most 64 bits each, which a double holds exactly.
   const wanted = passes.reduce((sum, pass) => sum + (pass.rowBytes + 1) * pass.height, 0);
   const { bytes: data, end } = await inflateUpTo(joined(found.data), 'deflate', wanted);
   const problem = unfilterRows(data, passes, header, end === INFLATE_WHOLE ? '' : end);
-  if (problem) throw new PngError(problem);
+  // A file cut short inside its image data is that, whatever the stream says.
+  if (problem) throw new PngError(rules.cutShort ? PNG_CUT_SHORT : problem);
   const indexed = header.colourType === INDEXED;
   return {
     width: header.width,
@@ -234,7 +262,7 @@ export async function readPng(bytes, checkSize) {
     colourType: header.colourType,
     indexed,
     keyed: !indexed && found.transparency !== null,
-    palette: found.palette ? found.palette.slice() : new Uint8Array(0),
+    palette: found.palette && indexed ? found.palette.slice() : new Uint8Array(0),
     alpha: indexed && found.transparency ? found.transparency.slice() : new Uint8Array(0),
     samples: indexed ? indicesOf(data, passes, header) : rgbaOf(data, passes, header, found.transparency),
   };
