@@ -77,7 +77,19 @@ export class Rebuilding {
     await this.build({ kind: 'openExport', entries: read, root: name, nearest: this.app.state.nearest }, name, []);
   }
 
-  async build(args, root, transfer) {
+  // Counts each build that ended, failed or not, on the page's body
+  // (data-builds), for whoever waits for one to end.
+  static counted(work) {
+    return work().finally(() => {
+      document.body.dataset.builds = String(Number(document.body.dataset.builds || 0) + 1);
+    });
+  }
+
+  build(args, root, transfer) {
+    return Rebuilding.counted(() => this.buildAll(args, root, transfer));
+  }
+
+  async buildAll(args, root, transfer) {
     const result = await this.app.jobs.run(args, transfer);
     if (!result) return;
     const { built } = result;
@@ -90,7 +102,11 @@ export class Rebuilding {
 
   // Builds the file on show with `edit` after its earlier edits; shows page
   // `page` of the result.
-  async edit(edit, page) {
+  edit(edit, page) {
+    return Rebuilding.counted(() => this.buildEdited(edit, page));
+  }
+
+  async buildEdited(edit, page) {
     const { state } = this.app;
     const file = state.current;
     if (!file || !file.source || state.job) return;
@@ -163,7 +179,11 @@ export class Rebuilding {
 
   // A new file from the picture `blob`: a PNG through the page's reader,
   // any other picture through the browser; listed after the others.
-  async fromPicture(input) {
+  fromPicture(input) {
+    return Rebuilding.counted(() => this.buildFromPicture(input));
+  }
+
+  async buildFromPicture(input) {
     const blob = input.files[0];
     input.value = '';
     if (!blob || this.app.state.job) return;
