@@ -302,9 +302,9 @@ async function checkBadZips(page) {
   const folder = path.join(dir, 'RADIO');
   sticonv(converter, ['export', names.find((n) => n.startsWith('RADIO')) || names[0], folder], corpusDir);
   const good = fs.readFileSync(zipFolder('info-zip', folder, path.join(dir, 'good.zip')));
-  const stored = fs.readFileSync((run('zip', ['-q', '-0', '-r', path.join(dir, 'stored.zip'), '.'], folder), path.join(dir, 'stored.zip')));
-  const crc = Buffer.from(stored);
-  crc[30 + 'page-00000.png'.length + 20] ^= 0xff; // inside the first file's data
+  run('zip', ['-q', '-0', '-X', '-r', path.join(dir, 'stored.zip'), '.'], folder);
+  const crc = fs.readFileSync(path.join(dir, 'stored.zip'));
+  crc[30 + crc.readUInt16LE(26) + crc.readUInt16LE(28) + 20] ^= 0xff; // inside the first file's stored data
   const python = (code, zipName) => {
     run('/usr/bin/python3', ['-c', `import zipfile, sys\n${code}`, zipName], folder);
     return fs.readFileSync(path.join(folder, zipName));
