@@ -95,7 +95,8 @@ export const rebuildJobs = {
         }
         built.push(file);
       }
-      return { built };
+      // sticonv import DIR OUT when the root is the one exported folder, else import --recursive.
+      return { built, tree: !(folders.length === 1 && folders[0].folder === '') };
     } finally {
       tree.free();
     }

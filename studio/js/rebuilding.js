@@ -92,11 +92,12 @@ export class Rebuilding {
   async buildAll(args, root, transfer) {
     const result = await this.app.jobs.run(args, transfer);
     if (!result) return;
-    const { built } = result;
+    const { built, tree } = result;
     await this.app.opening.openBuilt(built, root);
+    // What sticonv import prints on standard error, in its order.
     const lines = built.flatMap((file) => (file.failure ? [file.failure] : file.notes));
-    const failed = built.filter((file) => file.failure).length;
-    if (built.length > 1) lines.push(`${built.length - failed} files built, ${failed} failed.`);
+    const imported = built.filter((file) => !file.failure).length;
+    if (tree) lines.push(`${imported} ${imported === 1 ? 'file' : 'files'} imported, ${built.length - imported} failed`);
     setNotice(lines.join('\n'));
   }
 

@@ -102,9 +102,8 @@ async function checkCorpusZip(page) {
   await openExport(page, zipFolder('python', root, path.join(work, 'corpus-export.zip')));
   expect((await listedNames(page)).length === names.length, 'the page lists a file for each exported folder');
   const lines = await expectTreeBuiltAsSticonv(page, root, 'corpus');
-  const notice = (await page.locator('#notice').textContent()).split('\n');
-  const notes = lines.filter((line) => !/ files? imported, /.test(line));
-  expect(notes.every((line) => notice.includes(line)), `the page's notes differ from sticonv's:\n${notice.join('\n')}\n---\n${notes.join('\n')}`);
+  const notice = await page.locator('#notice').textContent();
+  expect(notice === lines.join('\n'), `the page's notes differ from sticonv's:\n${notice}\n---\n${lines.join('\n')}`);
 }
 
 // One file's export at the zip's root (Info-ZIP's zip, and its streamed
