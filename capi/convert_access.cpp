@@ -38,6 +38,22 @@ StiCapiPicture* MakePagePicture(const sticonv::ParsedSti& sti, uint32_t page, co
     return made.release();
 }
 
+Outcome ReadTreePaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
+                      std::map<std::string, uint32_t>* indices) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == nullptr) return Format("Path %" PRIu32 " is null.", i);
+        std::string why;
+        if (!tree->add(paths[i], &why)) return Format("Path %" PRIu32 ": %s", i, why.c_str());
+        indices->emplace(paths[i], i);
+    }
+    return Outcome();
+}
+
+sticonv::ListFolder ListTreeFolder(const sticonv::PathTree& tree) {
+    return [&tree](const std::string& path, const std::string& relative, std::vector<sticonv::FolderEntry>* entries,
+                   sticonv::Failure* why) { return tree.list(path, relative, entries, why); };
+}
+
 Outcome NeedLine(const std::vector<std::string>& lines, uint32_t index, const char* what, const char** text) {
     if (index >= lines.size())
         return Format("%s %" PRIu32 " does not exist: there are %" PRIu64 ".", what, index, (uint64_t)lines.size());

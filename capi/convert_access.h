@@ -7,13 +7,16 @@
 #include <stdint.h>
 
 #include <exception>
+#include <map>
 #include <new>
 #include <string>
 
 #include "capi/answer.h"
 #include "capi/handles.h"
 #include "convert/failure.h"
+#include "convert/path_tree.h"
 #include "convert/sti_source.h"
+#include "convert/tree_walk.h"
 
 namespace capi {
 
@@ -51,6 +54,14 @@ Outcome ParseWhole(const uint8_t* data, uint64_t size, const std::string& name, 
 // not decode (sticonv's message naming `name`).
 StiCapiPicture* MakePagePicture(const sticonv::ParsedSti& sti, uint32_t page, const std::string& name,
                                 Outcome* why);
+
+// The tree of the caller's `count` relative paths (sti_capi_tree_make's
+// rules), and each path's first index.
+Outcome ReadTreePaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
+                      std::map<std::string, uint32_t>* indices);
+
+// The walks' lister over a tree of paths, which must outlive it.
+sticonv::ListFolder ListTreeFolder(const sticonv::PathTree& tree);
 
 // The text of a handle's list of lines, or why `index` is past it.
 Outcome NeedLine(const std::vector<std::string>& lines, uint32_t index, const char* what, const char** text);

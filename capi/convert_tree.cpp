@@ -17,18 +17,6 @@ using capi::Format;
 using capi::Outcome;
 using sticonv::BatchInput;
 
-// The tree of the caller's paths, and each path's first index.
-Outcome ReadPaths(const char* const* paths, uint32_t count, sticonv::PathTree* tree,
-                  std::map<std::string, uint32_t>* indices) {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (paths[i] == nullptr) return Format("Path %" PRIu32 " is null.", i);
-        std::string why;
-        if (!tree->add(paths[i], &why)) return Format("Path %" PRIu32 ": %s", i, why.c_str());
-        indices->emplace(paths[i], i);
-    }
-    return Outcome();
-}
-
 // The plan of `files` (found below `root`) into `outDir`, as sticonv's
 // export of many files makes it before writing anything.
 Outcome PlanExports(const std::string& root, const std::string& outDir, const std::vector<BatchInput>& files,
@@ -68,16 +56,11 @@ STI_CAPI_API int32_t sti_capi_tree_make(const char* root, const char* outDir, co
         if (!missing.empty()) return missing;
         sticonv::PathTree folders;
         std::map<std::string, uint32_t> indices;
-        const Outcome read = ReadPaths(paths, count, &folders, &indices);
+        const Outcome read = capi::ReadTreePaths(paths, count, &folders, &indices);
         if (!read.empty()) return read;
         std::vector<BatchInput> files;
         sticonv::Failure failure;
-        const sticonv::ListFolder list = [&folders](const std::string& path, const std::string& relative,
-                                                    std::vector<sticonv::FolderEntry>* entries,
-                                                    sticonv::Failure* why) {
-            return folders.list(path, relative, entries, why);
-        };
-        if (!sticonv::find_sti_files(root, list, &files, &failure)) return capi::FailureOutcome(failure);
+        if (!sticonv::find_sti_files(root, capi::ListTreeFolder(folders), &files, &failure)) return capi::FailureOutcome(failure);
         if (files.empty()) return std::string(root) + ": " + sticonv::kNoStiFileInTree;
         std::unique_ptr<StiCapiTree> made(new StiCapiTree());
         const Outcome planned = PlanExports(root, outDir, files, indices, made.get());

@@ -6,12 +6,17 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capi/sti_capi.h"
 #include "convert/export_outputs.h"
 #include "convert/gif_frames.h"
+#include "convert/import_run.h"
+#include "convert/memory_store.h"
+#include "convert/sti_manifest.h"
 #include "convert/sti_source.h"
 #include "sprite/sprite_document.h"
 #include "sti/sti.h"
@@ -108,6 +113,71 @@ struct StiCapiGif {
     std::string name;  // the file's name, for messages
     sticonv::GifPlan plan;
     std::vector<std::string> notes;
+};
+
+// A file an exported folder holds, which an import then reads without
+// asking the front end. Made once, then shared by the folder and its
+// imports.
+struct CapiHeldFile {
+    enum class Kind { kPicture, kFilePage, kBytes };
+    Kind kind = Kind::kBytes;
+    // kPicture: a picture the front end gave, copied.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t colourType = 0;
+    bool keyed = false;
+    std::vector<uint8_t> samples;
+    std::vector<uint8_t> palette;
+    std::vector<uint8_t> alpha;
+    // kFilePage: page `page` of the file the folder was exported from, as
+    // export writes its PNG, decoded when an import reads it; `name` is the
+    // file's name in export's messages.
+    std::shared_ptr<const sticonv::ParsedSti> sti;
+    uint32_t page = 0;
+    std::string name;
+    // kBytes: the file's bytes (the application data export writes).
+    std::vector<uint8_t> bytes;
+};
+
+// A folder's files by name.
+using CapiHeldFiles = std::map<std::string, std::shared_ptr<const CapiHeldFile>>;
+
+// A folder in export's layout: made by sti_capi_folder_open or
+// sti_capi_folder_from_file, changed by the folder edits.
+struct StiCapiFolder {
+    std::string dir;              // how messages name the folder
+    sticonv::Manifest manifest;   // as read, then edited
+    std::string manifestText;     // sti.json: the bytes read, or written again after an edit
+    std::string fileName;         // the name import gives its file in an output folder
+    CapiHeldFiles held;           // the files the folder holds
+};
+
+// An import being run, made by sti_capi_import_begin.
+struct StiCapiImport {
+    CapiHeldFiles held;                         // the folder's files when it began
+    std::unique_ptr<sticonv::MemoryStore> store;  // the file, made as the pages are built
+    std::unique_ptr<sticonv::ImportRun> run;      // the core's import, writing into `store`
+    uint32_t neededKind = 0;  // what the last sti_capi_import_next said the import needs (STI_CAPI_IMPORT_...), or 0
+    std::string needed;       // and the file's name
+};
+
+// One exported folder of a tree's plan.
+struct CapiImportFolder {
+    uint32_t manifestPath = 0;  // its sti.json's index in the caller's paths
+    std::string dir;            // ROOT/PATH
+    std::string folder;         // PATH, relative to ROOT
+    std::string parent;         // the folder that holds it, relative to ROOT: its output's place
+    bool given = false;         // its manifest was given; the rest is set then
+    std::string place;          // PLACE/NAME, relative to OUTDIR
+    std::string output;         // OUTDIR/PLACE/NAME
+    std::string failure;        // "" or why its manifest cannot be read
+};
+
+// The plan of an import of a tree, made by sti_capi_import_tree_make;
+// each folder's output is set when its manifest is given.
+struct StiCapiImportTree {
+    std::string outDir;
+    std::vector<CapiImportFolder> folders;  // in sticonv's order
 };
 
 namespace capi {

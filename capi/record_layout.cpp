@@ -14,3 +14,8 @@ static_assert(sizeof(StiCapiDocumentInfo) == 40 && offsetof(StiCapiDocumentInfo,
               "StiCapiDocumentInfo is 40 bytes without padding");
 static_assert(sizeof(StiCapiLayerInfo) == 28, "StiCapiLayerInfo is 28 bytes");
 static_assert(sizeof(StiCapiGuide) == 8, "StiCapiGuide is 8 bytes");
+static_assert(sizeof(StiCapiPngInfo) == 16, "StiCapiPngInfo is 16 bytes");
+static_assert(sizeof(StiCapiFolderInfo) == 24, "StiCapiFolderInfo is 24 bytes");
+static_assert(sizeof(StiCapiFolderPage) == 28, "StiCapiFolderPage is 28 bytes");
+static_assert(sizeof(StiCapiImportStep) == 24 && offsetof(StiCapiImportStep, fileSize) == 16,
+              "StiCapiImportStep is 24 bytes without padding");

@@ -786,6 +786,335 @@ STI_CAPI_API int32_t sti_capi_gif_frame_picture(const StiCapiGif* gif, uint32_t 
 STI_CAPI_API int32_t sti_capi_gif_note(const StiCapiGif* gif, uint32_t index, const char** text,
                                        StiCapiError** error);
 
+/* ---- import: an exported folder back to a file ---- */
+
+/* "sticonv import DIR OUT.sti" on a folder held in memory: the folder in
+ * the layout "sticonv export" writes (or made or edited by hand), its
+ * manifest sti.json read and checked as sticonv reads it, the PNG pages it
+ * names given as the front end decoded them, and its application data
+ * file. The result is the bytes sticonv writes for the same folder (the
+ * kept header bytes, application data records following their pages,
+ * 16-bit screens included) with sticonv's notes, or sticonv's failure.
+ *
+ * The front end edits a file through the folder entries below (replace,
+ * add, remove and move pages, change a page's offsets): each changes the
+ * folder's manifest and files as a user changes sti.json and the PNGs in
+ * the folder, and the import then checks the edited folder as sticonv
+ * checks a folder edited by hand. The front end holds no rule of the
+ * manifest or the import: it never reads or writes sti.json itself.
+ *
+ * An import runs a page at a time (sti_capi_import_next), so that a front
+ * end shows progress and can stop between pages; it asks for each file
+ * the folder does not hold when it comes to read it, so that the front end
+ * decodes one PNG at a time, in sticonv's order, and the first fault met
+ * is the one sticonv reports. */
+
+/* A PNG as the front end decoded it, given beside its samples, palette
+ * and alpha, in the form sticonv's import reads every PNG of 8 bits a
+ * sample or fewer:
+ * - An indexed PNG (colour type 3): the samples are its width x height
+ *   indices, one byte each (indices of 1, 2 or 4 bits each in a byte of
+ *   its own, not scaled); the palette its PLTE entries as stored, 3 bytes
+ *   each (1 to 256 entries); the alpha its tRNS entries as stored (none
+ *   without a tRNS, at most one per PLTE entry). An index past the PLTE is
+ *   given as it is: the import refuses it, naming the pixel.
+ * - Any other PNG (colour types 0 grey, 2 RGB, 4 grey and alpha, 6 RGBA):
+ *   the samples are width x height x (red, green, blue, alpha), 4 bytes a
+ *   pixel; grey gives all three colours; samples of fewer than 8 bits are
+ *   scaled to 8 (v x 255 / (2^depth - 1)); without an alpha channel alpha
+ *   is 255, except that with a tRNS colour key (`keyed` 1) a pixel whose
+ *   stored samples equal the key has alpha 0. No palette and no alpha are
+ *   given (a PLTE of an RGB PNG plays no part).
+ * The colour type and `keyed` are what the PNG says about transparency: a
+ * PNG that says nothing (no alpha channel, no tRNS) is opaque everywhere,
+ * except for index 0 of an indexed PNG on the file's palette, and its
+ * pixels of entry 0's colour take another entry of that colour, with a
+ * note. What sticonv refuses before it maps a pixel (a file that is not a
+ * PNG or is damaged, 16-bit samples, a picture past the page limits) is
+ * the front end's to refuse with sticonv's reason, through
+ * sti_capi_import_refuse_file; a picture past the limits given here is
+ * refused with sticonv's words too. */
+typedef struct StiCapiPngInfo {
+    uint32_t width;      /* 1 to 65535 each way, at most StiCapiLimits.pagePixels together */
+    uint32_t height;
+    uint32_t colourType; /* the PNG's IHDR colour type: 0, 2, 3, 4 or 6 */
+    uint32_t keyed;      /* 1: a grey or RGB PNG with a tRNS colour key; else 0 */
+} StiCapiPngInfo;
+
+/* A folder in export's layout: its manifest and the files it holds. */
+typedef struct StiCapiFolder StiCapiFolder;
+
+/* Reads the `size` bytes of a folder's sti.json as "sticonv import DIR
+ * OUT.sti" reads DIR/sti.json: refuses what sticonv refuses there with
+ * its message ("DIR/sti.json: pages[3].x must be an integer from -32768
+ * to 65535", "DIR/sti.json: file is larger than 67108864 bytes"). `dir`
+ * (UTF-8, not null; may be "") is the folder as sticonv is given it
+ * ("flame", "exports/Interface/RADIO"): messages and notes name the
+ * folder's files by it. The folder holds none of the files its manifest
+ * names yet: the import asks for them. */
+STI_CAPI_API int32_t sti_capi_folder_open(const uint8_t* manifest, uint64_t size, const char* dir,
+                                          StiCapiFolder** folder, StiCapiError** error);
+
+/* The folder "sticonv export NAME DIR" writes for the `size` bytes of a
+ * file, holding every file it writes: its sti.json, its appdata.bin, and
+ * each page's PNG as the picture export writes (the file's palette in
+ * order, index 0 transparent; RGB for a 16-bit file), so that a front end
+ * opens a file, edits it through the entries below and imports it, as a
+ * user exports, edits the folder and imports it. Refuses what sticonv's
+ * export refuses before it writes anything, with its message; a page that
+ * does not decode fails the import that reads it, with export's message
+ * ("NAME: page 3: ..."). */
+STI_CAPI_API int32_t sti_capi_folder_from_file(const uint8_t* data, uint64_t size, const char* name,
+                                               const char* dir, StiCapiFolder** folder, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_folder_free(StiCapiFolder* folder);
+
+typedef struct StiCapiFolderInfo {
+    uint32_t form;        /* STI_CAPI_FORM_ETRLE (any indexed kind is written as ETRLE) or
+                             STI_CAPI_FORM_RGB16, as the manifest's "kind" says */
+    uint32_t width;       /* the header's size as the manifest gives it */
+    uint32_t height;
+    uint32_t pageCount;   /* the manifest's pages: 1 to 65535 in a folder sticonv imports */
+    uint32_t pageRecords; /* 1: the application data is kept as one record per page, which
+                             follows its page when pages are added, removed or moved */
+    uint32_t heldFiles;   /* the files the folder holds (given or written by export) */
+} StiCapiFolderInfo;
+
+/* The folder's facts; *fileName is the name "sticonv import" gives the
+ * file when it imports the folder into an output folder: the manifest's
+ * "file", else DIR's last part and ".sti" (valid until the folder
+ * changes). */
+STI_CAPI_API int32_t sti_capi_folder_info(const StiCapiFolder* folder, StiCapiFolderInfo* info,
+                                          const char** fileName, StiCapiError** error);
+
+typedef struct StiCapiFolderPage {
+    uint32_t width;     /* the size the manifest records (0 x 0 when it records none); a */
+    uint32_t height;    /* page with a PNG takes the PNG's size when imported */
+    int32_t x;          /* the offsets as the manifest gives them, -32768 to 32767 */
+    int32_t y;
+    uint32_t empty;     /* 1: no PNG ("png": null), an empty page */
+    uint32_t held;      /* 1: the folder holds its PNG's picture, so an import does not ask */
+    uint32_t hasRecord; /* 1: the page has its application data record ("appData") */
+} StiCapiFolderPage;
+
+/* Page `index` of the manifest; *png is its PNG's file name in the folder,
+ * or "" for an empty page (valid until the folder changes). */
+STI_CAPI_API int32_t sti_capi_folder_page(const StiCapiFolder* folder, uint32_t index, StiCapiFolderPage* page,
+                                          const char** png, StiCapiError** error);
+
+/* The folder's sti.json as it stands: the bytes given to
+ * sti_capi_folder_open, or export's, until an edit; after one, the
+ * manifest written again in export's layout with the edits made. A front
+ * end that offers the edited folder (as a zip) writes these bytes as
+ * sti.json. */
+STI_CAPI_API int32_t sti_capi_folder_manifest(const StiCapiFolder* folder, const uint8_t** data, uint64_t* size,
+                                              StiCapiError** error);
+
+/* The edits. Each changes the folder as a user changes it by hand, and
+ * none judges the result: the import does, as sticonv judges the folder
+ * (a 16-bit file given a second page, a page moved past the 65535th, an
+ * offset on a 16-bit picture are refused there with sticonv's message). A
+ * page index past the manifest's pages, or a picture that is not as
+ * StiCapiPngInfo says, fails the edit with a message of this interface,
+ * and the folder stays as it was. */
+
+/* Page `page` takes the picture, as a PNG copied over the page's own in
+ * the folder: the manifest is unchanged and the import maps the picture
+ * under sticonv's rules, keeping the page's offsets and record (with a
+ * note when its size changed). An empty page, or one whose PNG another
+ * page names too, gets a PNG of its own: "page-NNNNN.png", NNNNN its
+ * index in 5 digits, or the first number above that names no file of the
+ * folder or its manifest. The folder keeps a copy of the picture. */
+STI_CAPI_API int32_t sti_capi_folder_replace_page(StiCapiFolder* folder, uint32_t page, const StiCapiPngInfo* info,
+                                                  const uint8_t* samples, uint64_t samplesSize,
+                                                  const uint8_t* palette, uint64_t paletteSize, const uint8_t* alpha,
+                                                  uint64_t alphaSize, StiCapiError** error);
+
+/* A new page at `position` (0 first, the page count last) with the
+ * picture as its PNG, named as above from its position, and offsets x
+ * and y (-32768 to 32767), as a user adds a line {"png": NAME, "x": X,
+ * "y": Y} to the manifest's pages. It has no application data record:
+ * where the pages keep records, the import writes 16 zero bytes for it,
+ * with sticonv's note. */
+STI_CAPI_API int32_t sti_capi_folder_add_page(StiCapiFolder* folder, uint32_t position, int32_t x, int32_t y,
+                                              const StiCapiPngInfo* info, const uint8_t* samples,
+                                              uint64_t samplesSize, const uint8_t* palette, uint64_t paletteSize,
+                                              const uint8_t* alpha, uint64_t alphaSize, StiCapiError** error);
+
+/* Takes page `page` out of the manifest, with its record; its PNG stays in
+ * the folder. Removing the last page leaves a manifest that the import
+ * refuses, as sticonv does. */
+STI_CAPI_API int32_t sti_capi_folder_remove_page(StiCapiFolder* folder, uint32_t page, StiCapiError** error);
+
+/* Moves page `from`, with its PNG, size, offsets and record, so that it
+ * becomes page `to`. */
+STI_CAPI_API int32_t sti_capi_folder_move_page(StiCapiFolder* folder, uint32_t from, uint32_t to,
+                                               StiCapiError** error);
+
+/* Page `page`'s offsets become x and y, each -32768 to 32767. */
+STI_CAPI_API int32_t sti_capi_folder_set_offsets(StiCapiFolder* folder, uint32_t page, int32_t x, int32_t y,
+                                                 StiCapiError** error);
+
+/* ---- import: running it ---- */
+
+typedef struct StiCapiImport StiCapiImport;
+
+/* What sti_capi_import_next did. */
+#define STI_CAPI_IMPORT_BUILT 1u         /* a page is built: call again */
+#define STI_CAPI_IMPORT_NEEDS_PICTURE 2u /* the next step reads the PNG *fileName names: give its picture */
+#define STI_CAPI_IMPORT_NEEDS_BYTES 3u   /* the next step reads the application data file *fileName names */
+#define STI_CAPI_IMPORT_DONE 4u          /* the file is made: sti_capi_import_file, sti_capi_import_note */
+
+typedef struct StiCapiImportStep {
+    uint32_t kind;      /* STI_CAPI_IMPORT_... */
+    uint32_t pagesDone; /* the pages built so far: progress is pagesDone of pageCount */
+    uint32_t pageCount; /* the manifest's pages */
+    uint32_t noteCount; /* DONE: sticonv's notes, else 0 */
+    uint64_t fileSize;  /* DONE: the file's bytes, else 0 */
+} StiCapiImportStep;
+
+/* Starts "sticonv import DIR OUT.sti [--nearest]" on the folder as it
+ * stands: the import reads the folder's manifest again as sticonv reads
+ * it and refuses what sticonv refuses, with its message (an edited folder
+ * can be refused here). `output` (UTF-8, not null) is OUT.sti as sticonv
+ * is given it: messages about the file made name it ("RADIO.STI: ..."). 
+ * `nearest` 1 is --nearest: a colour that palette entries 1 to 255 do not
+ * hold takes the nearest of them, with a note, instead of refusing the
+ * page. The import holds what it needs of the folder, which may be
+ * changed or released at once. */
+STI_CAPI_API int32_t sti_capi_import_begin(const StiCapiFolder* folder, const char* output, uint32_t nearest,
+                                           StiCapiImport** import, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_import_free(StiCapiImport* import);
+
+/* Takes the import one step on: builds the next page from what the folder
+ * holds (BUILT), or says which file the next step reads (NEEDS_PICTURE,
+ * NEEDS_BYTES, *fileName its name in the folder, valid until the next
+ * call; the same answer until it is given), or finishes the file (DONE,
+ * and DONE again on every later call). A PNG that several pages name is
+ * asked for once. Fails with sticonv's message where sticonv fails
+ * ("DIR/page-00003.png: pixel at x 3, y 0 has colour (1, 2, 3), which
+ * palette entries 1 to 255 do not hold; ..."); after a failure every call
+ * on the import fails with the same message. *fileName is "" but for
+ * NEEDS_PICTURE and NEEDS_BYTES. */
+STI_CAPI_API int32_t sti_capi_import_next(StiCapiImport* import, StiCapiImportStep* step, const char** fileName,
+                                          StiCapiError** error);
+
+/* Gives the picture of the PNG the import needs (NEEDS_PICTURE; the
+ * buffers as StiCapiPngInfo says) and builds the page from it, as
+ * sti_capi_import_next builds one: fails with sticonv's message for what
+ * sticonv refuses of its pixels. The import keeps nothing of the caller's
+ * buffers. */
+STI_CAPI_API int32_t sti_capi_import_give_picture(StiCapiImport* import, const StiCapiPngInfo* info,
+                                                  const uint8_t* samples, uint64_t samplesSize,
+                                                  const uint8_t* palette, uint64_t paletteSize,
+                                                  const uint8_t* alpha, uint64_t alphaSize, StiCapiError** error);
+
+/* Gives the bytes of the application data file the import needs
+ * (NEEDS_BYTES; `data` may be null for size 0); refuses more than
+ * 4294967295 bytes, as sticonv does. */
+STI_CAPI_API int32_t sti_capi_import_give_bytes(StiCapiImport* import, const uint8_t* data, uint64_t size,
+                                                StiCapiError** error);
+
+/* The file the import needs cannot be had: always fails, and fails the
+ * import, with the message sticonv gives when it cannot read that file
+ * for `reason` (UTF-8, not null): "DIR/NAME: " + reason. The reason is
+ * sticonv's own words: its PNG reader's ("not a PNG file", "damaged PNG:
+ * ...", "PNG of 70000 x 2 pixels is larger than a page can be (65535 x
+ * 65535)"), or "cannot open: No such file or directory" for a file the
+ * folder lacks. */
+STI_CAPI_API int32_t sti_capi_import_refuse_file(StiCapiImport* import, const char* reason, StiCapiError** error);
+
+/* The file made, after DONE (*data never null). */
+STI_CAPI_API int32_t sti_capi_import_file(const StiCapiImport* import, const uint8_t** data, uint64_t* size,
+                                          StiCapiError** error);
+
+/* Note `index` of sticonv's, after DONE (UTF-8, NUL-terminated): what
+ * import decided that the user did not spell out ("DIR/page-00000.png: 3
+ * partly transparent pixels taken as transparent (alpha below 128) or
+ * opaque"), in sticonv's order. */
+STI_CAPI_API int32_t sti_capi_import_note(const StiCapiImport* import, uint32_t index, const char** text,
+                                          StiCapiError** error);
+
+/* ---- import --recursive: which folders of a tree are imported, and where ---- */
+
+/* The plan of "sticonv import --recursive ROOT OUTDIR" for a tree given
+ * as the relative paths of its files, as sti_capi_tree_make takes them
+ * (the same rules for `root`, `outDir` and `paths`): the exported
+ * folders, in sticonv's order, each one's output, and the refusal that
+ * stops the whole command before anything is written. An exported folder
+ * is one that holds a file sti.json, ROOT itself included; the folders
+ * inside it are not looked at. */
+typedef struct StiCapiImportTree StiCapiImportTree;
+
+/* Finds the exported folders; fails with sticonv's refusal for a tree
+ * without any ("ROOT: no sti.json in this folder or its subfolders"). The
+ * plan is complete once every folder's manifest is given
+ * (sti_capi_import_tree_give_manifest), since each manifest names its
+ * file. */
+STI_CAPI_API int32_t sti_capi_import_tree_make(const char* root, const char* outDir, const char* const* paths,
+                                               uint32_t count, StiCapiImportTree** tree, StiCapiError** error);
+
+STI_CAPI_API void sti_capi_import_tree_free(StiCapiImportTree* tree);
+
+STI_CAPI_API int32_t sti_capi_import_tree_count(const StiCapiImportTree* tree, uint32_t* count,
+                                                StiCapiError** error);
+
+/* Exported folder `index` (strings valid while the tree is):
+ * *manifestPath  the index in `paths` of its sti.json;
+ * *dir           the folder as sticonv names it, ROOT/PATH (what to give
+ *                sti_capi_folder_open as `dir`);
+ * *folder        its path relative to ROOT, '/' between the parts ("" for
+ *                ROOT itself). */
+STI_CAPI_API int32_t sti_capi_import_tree_folder(const StiCapiImportTree* tree, uint32_t index,
+                                                 uint32_t* manifestPath, const char** dir, const char** folder,
+                                                 StiCapiError** error);
+
+/* Gives folder `index`'s sti.json (`data` may be null for size 0), read
+ * as sticonv reads it for the plan. A manifest sticonv refuses does not
+ * fail this call: that folder alone fails, with sticonv's message, and
+ * its file takes the folder's name. Giving it again replaces it. */
+STI_CAPI_API int32_t sti_capi_import_tree_give_manifest(StiCapiImportTree* tree, uint32_t index,
+                                                        const uint8_t* data, uint64_t size, StiCapiError** error);
+
+/* Once every folder's manifest is given: succeeds, or fails with
+ * sticonv's refusal of the command as a whole (two folders of one output
+ * file, outputs that differ only in case, an output inside another;
+ * sticonv exits 2 for these). Fails with a message of this interface
+ * while a manifest is missing. */
+STI_CAPI_API int32_t sti_capi_import_tree_check(const StiCapiImportTree* tree, StiCapiError** error);
+
+/* Folder `index`'s output, once sti_capi_import_tree_check succeeded
+ * (strings valid while the tree is):
+ * *place    the file relative to OUTDIR, '/' between the parts
+ *           ("Interface/RADIO.STI"): where its import's file goes;
+ * *output   the same as sticonv names it, OUTDIR/PLACE (what to give
+ *           sti_capi_import_begin as `output`);
+ * *failure  "" or, for a folder whose manifest sticonv refuses, its
+ *           message; sticonv goes on with the others. */
+STI_CAPI_API int32_t sti_capi_import_tree_output(const StiCapiImportTree* tree, uint32_t index,
+                                                 const char** place, const char** output, const char** failure,
+                                                 StiCapiError** error);
+
+/* ---- A new file from a picture ---- */
+
+/* The file "stihost save IN.png OUT.sti" writes for a PNG of width x
+ * height pixels (1 to 30000 each way) whose colours are `rgba`, 4 bytes a
+ * pixel (`size` = 4 x width x height), as the host program reads a PNG:
+ * grey gives all three colours, an indexed PNG its palette's colours,
+ * alpha 255 where the PNG has no alpha, a tRNS giving alpha (its entries,
+ * or 0 where a colour key matches), 16-bit samples by their high byte.
+ * The module's save of a new picture, with the same palette library
+ * calls: alpha below 128 is transparent (index 0); the palette is the
+ * opaque pixels' own colours when they number at most 255, else their
+ * median cut refined, entry 0 black; each opaque pixel takes the entry
+ * that save gives it. One page of the picture's size at offsets 0, 0, no
+ * application data. The arithmetic is the same on every build, the
+ * WebAssembly one included, so the palette and indices are too. *maker
+ * (may be null) says how the palette was made (STI_CAPI_PALETTE_...). */
+STI_CAPI_API int32_t sti_capi_sti_from_picture(const uint8_t* rgba, uint64_t size, uint32_t width, uint32_t height,
+                                               uint32_t* maker, StiCapiBytes** file, StiCapiError** error);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include "app_records.h"
 #include "header_bytes.h"
+#include "path_text.h"
 #include "sti_manifest.h"
 #include "sti_source.h"
 
@@ -376,6 +377,20 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
     } catch (const json::exception& e) {
         return refuse(error, "cannot be read: " + library_text(e));
     }
+}
+
+bool read_folder_manifest(const std::string& dir, const uint8_t* text, size_t size, Manifest* manifest,
+                          Failure* failure) {
+    const std::string path = join_path(dir, kManifestName);
+    if (size > kMaxManifestFile) return fail(failure, kExitRefused, too_large_message(path, kMaxManifestFile));
+    std::string error;
+    if (!read_manifest(std::string(text, text + size), manifest, &error))
+        return fail(failure, kExitRefused, path + ": " + error);
+    return true;
+}
+
+std::string imported_file_name(const Manifest* manifest, const std::string& folderName) {
+    return manifest != nullptr && !manifest->fileName.empty() ? manifest->fileName : folderName + ".sti";
 }
 
 }  // namespace sticonv

@@ -89,6 +89,9 @@ struct Manifest {
 
 const char kManifestName[] = "sti.json";
 
+// The manifest is small text: 256 palette lines and a line per page.
+const uint64_t kMaxManifestFile = 64u << 20;
+
 // Whether `name` names a file inside a folder: not empty, not "." or "..",
 // no separator.
 bool is_plain_name(const std::string& name);
@@ -104,6 +107,17 @@ std::string write_manifest(const Manifest& manifest);
 // Parses and checks JSON text; *error names the first fault and where it
 // is ("pages[3].x must be ...").
 bool read_manifest(const std::string& text, Manifest* manifest, std::string* error);
+
+// The `size` bytes of the folder `dir`'s sti.json read as import reads
+// them; the failure names the file (DIR/sti.json), and one past
+// kMaxManifestFile is refused.
+bool read_folder_manifest(const std::string& dir, const uint8_t* text, size_t size, Manifest* manifest,
+                          Failure* failure);
+
+// The name import gives the file of a folder whose last part is
+// `folderName` in an output folder: the manifest's "file" (`manifest` null
+// when it could not be read), else the folder's name and ".sti".
+std::string imported_file_name(const Manifest* manifest, const std::string& folderName);
 
 }  // namespace sticonv
 

@@ -44,6 +44,9 @@ bool is_sti_name(const std::string& name);
 // tree's name and ": ".
 const char kNoStiFileInTree[] = "no STI file in this folder or its subfolders (no name ends in .sti, in any case)";
 
+// What import --recursive says of a tree without any exported folder.
+const char kNoExportInTree[] = "no sti.json in this folder or its subfolders";
+
 // Every STI file (a file whose name ends in .sti in any case) in `root`
 // and in the folders below it: a folder's own files in name order, then
 // its folders' in name order (names compared byte by byte). Each file's

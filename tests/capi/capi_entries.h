@@ -26,7 +26,13 @@
     X(info_free) X(info_text) X(info_failure) X(picture_free) X(picture_info) X(picture_pixels)                  \
     X(picture_palette) X(picture_note) X(export_make) X(export_free) X(export_count) X(export_output)            \
     X(export_bytes) X(export_picture) X(tree_make) X(tree_free) X(tree_count) X(tree_input) X(sheet_make)       \
-    X(gif_make) X(gif_free) X(gif_info) X(gif_palette) X(gif_frame) X(gif_frame_picture) X(gif_note)
+    X(gif_make) X(gif_free) X(gif_info) X(gif_palette) X(gif_frame) X(gif_frame_picture) X(gif_note)         \
+    X(folder_open) X(folder_from_file) X(folder_free) X(folder_info) X(folder_page) X(folder_manifest)          \
+    X(folder_replace_page) X(folder_add_page) X(folder_remove_page) X(folder_move_page) X(folder_set_offsets)   \
+    X(import_begin) X(import_free) X(import_next) X(import_give_picture) X(import_give_bytes)                   \
+    X(import_refuse_file) X(import_file) X(import_note) X(import_tree_make) X(import_tree_free)                 \
+    X(import_tree_count) X(import_tree_folder) X(import_tree_give_manifest) X(import_tree_check)               \
+    X(import_tree_output) X(sti_from_picture)
 
 struct CapiEntries {
 #define STI_CAPI_ENTRY_MEMBER(name) decltype(&::sti_capi_##name) name = nullptr;

@@ -168,8 +168,7 @@ int import_folders(const std::vector<BatchInput>& dirs, const std::string& outDi
         Job& job = jobs[i];
         job.input = dirs[i].path;
         const bool loaded = load_manifest(job.input, &job.manifest, &job.failure);
-        const std::string name = loaded && !job.manifest.fileName.empty() ? job.manifest.fileName
-                                                                          : last_part(job.input) + ".sti";
+        const std::string name = imported_file_name(loaded ? &job.manifest : nullptr, last_part(job.input));
         job.place = join_path(dirs[i].place, name);
         job.output = join_path(outDir, job.place);
     }

@@ -127,7 +127,7 @@ std::vector<BatchInput> expand_export_folders(const std::vector<std::string>& in
 }
 
 bool expand_export_trees(const std::vector<std::string>& inputs, std::vector<BatchInput>* folders, Failure* failure) {
-    return expand_trees(inputs, find_exports, "no sti.json in this folder or its subfolders", folders, failure);
+    return expand_trees(inputs, find_exports, kNoExportInTree, folders, failure);
 }
 
 }  // namespace sticonv

@@ -12,6 +12,7 @@
 #include "batch_plan.h"
 #include "failure.h"
 #include "gif_frames.h"
+#include "import_run.h"
 
 namespace sticonv {
 
@@ -31,13 +32,6 @@ bool print_info(const std::string& path, bool json, std::ostream& out, Failure* 
 // removed; a failure before the renames leaves DIR as it was.
 bool export_folder(const std::string& path, const std::string& dir, bool force, Failure* failure);
 
-// How import maps a page's colours.
-struct ImportOptions {
-    // --nearest: a colour that palette entries 1 to 255 do not hold takes
-    // the nearest of them instead of refusing the page (indexed files).
-    bool nearest = false;
-};
-
 // export --salvage FILE.sti DIR [--force]: the same for a damaged file
 // (salvage.h): the pages and application data it still holds, the rest
 // transparent or zero, and a note naming what was lost. A whole file
@@ -46,7 +40,7 @@ bool export_salvaged(const std::string& path, const std::string& dir, bool force
 
 // import DIR OUT.sti: the file DIR's manifest describes, indexed ETRLE or
 // 16-bit RGB. A note tells each decision about a page the user did not
-// spell out (page_notes.h): partly transparent pixels, entry 0's colour
+// spell out (import_notes.h): partly transparent pixels, entry 0's colour
 // in a PNG without transparency, colours mapped to the nearest entry, a
 // page of another size, a header that follows its one page.
 bool import_folder(const std::string& dir, const std::string& outPath, Failure* failure, Notes* notes = nullptr,

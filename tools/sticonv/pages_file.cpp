@@ -1,84 +1,19 @@
 #include "pages_file.h"
 
-#include <utility>
-
-#include "import_parts.h"
-
 namespace sticonv {
 
-PagesFile::PagesFile(std::string outPath, uint32_t pageCount)
-    : outPath_(std::move(outPath)),
-      pageCount_(pageCount),
-      // At most 832 + 16 x 65535, as the codec lays it out.
-      headSize_(STI_HEADER_SIZE + STI_PALETTE_SIZE + (uint64_t)STI_SUBIMAGE_ENTRY_SIZE * pageCount) {
-    entries_.reserve(pageCount);
-    offsets_.reserve(pageCount);
-}
-
-// The codec's words for a file past its limit, as the whole-file writer
-// says them.
-bool PagesFile::check_fits(uint64_t length, Failure* failure) const {
-    char error[256] = "";
-    // streamBytes_ is below 2^32 and length a u32: no wrap.
-    if (sti_pages_fit(pageCount_, streamBytes_ + length, 0, error, sizeof error)) return true;
-    return fail(failure, kExitRefused, outPath_ + ": " + error);
-}
-
-// Offsets in the pixel section stay below 4 GiB (check_fits), so adding
-// the head's size cannot wrap.
-bool PagesFile::write_in_pixels(uint64_t offset, const uint8_t* data, size_t size, Failure* failure) {
+bool TemporaryFileStore::write_at(uint64_t offset, const uint8_t* data, size_t size, Failure* failure) {
     if (!created_) {
         if (!file_.create(outPath_, failure)) return false;
         created_ = true;
     }
-    return size == 0 || file_.write_at(headSize_ + offset, data, size, failure);
+    return size == 0 || file_.write_at(offset, data, size, failure);
 }
 
-bool PagesFile::add(const StiKeptSubImage& page, Failure* failure) {
-    if (!check_fits(page.length, failure) || !write_in_pixels(streamBytes_, page.data, page.length, failure))
-        return false;
-    entries_.push_back({page.preserved1, page.preserved2, page.height, page.width, nullptr, page.length});
-    offsets_.push_back(streamBytes_);
-    streamBytes_ += page.length;
-    return true;
+bool TemporaryFileStore::copy_within(uint64_t from, uint64_t length, uint64_t to, Failure* failure) {
+    return file_.copy_within(from, length, to, failure);
 }
 
-bool PagesFile::add_copy(const StiKeptSubImage& page, uint32_t earlier, Failure* failure) {
-    const uint32_t length = entries_[earlier].length;
-    if (!check_fits(length, failure)) return false;
-    if (length != 0) copies_.push_back({offsets_[earlier], length, streamBytes_});
-    entries_.push_back({page.preserved1, page.preserved2, page.height, page.width, nullptr, length});
-    offsets_.push_back(streamBytes_);
-    streamBytes_ += length;
-    return true;
-}
-
-// Every copy's source was written by add(); the copies fill the gaps
-// left for them.
-bool PagesFile::write_copies(Failure* failure) {
-    for (const Copy& copy : copies_) {
-        if (!file_.copy_within(headSize_ + copy.from, copy.length, headSize_ + copy.to, failure)) return false;
-    }
-    return true;
-}
-
-bool PagesFile::finish(const Manifest& manifest, uint16_t headerWidth, uint16_t headerHeight, const Bytes& appData,
-                       Failure* failure) {
-    // The file reader takes at most 2^32 - 1 bytes of application data.
-    const StiPagesInput input{manifest.palette, entries_.data(),         (uint32_t)entries_.size(),
-                              appData.data(),   (uint32_t)appData.size(), headerWidth,
-                              headerHeight};
-    uint8_t* head = nullptr;
-    uint64_t headSize = 0, fileSize = 0;
-    char error[256] = "";
-    if (!sti_write_pages_head(&input, &head, &headSize, &fileSize, error, sizeof error))
-        return fail(failure, kExitRefused, outPath_ + ": " + error);
-    const CBlock owned(head);
-    std::string why;
-    if (!apply_header_keys(manifest, head, headSize, &why)) return fail(failure, kExitRefused, outPath_ + ": " + why);
-    // The head is below 2^21 bytes and the file below 4 GiB.
-    return write_in_pixels(streamBytes_, appData.data(), appData.size(), failure) && write_copies(failure) &&
-           file_.write_at(0, head, (size_t)headSize, failure) && file_.finish(failure) && file_.place(failure);
-}
+bool TemporaryFileStore::commit(Failure* failure) { return file_.finish(failure) && file_.place(failure); }
 
 }  // namespace sticonv

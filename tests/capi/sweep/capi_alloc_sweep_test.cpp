@@ -157,6 +157,80 @@ struct RebuildAndMap : Scenario {
     }
 };
 
+// The converter's entries on one file: info's text, the export's files
+// with each page decoded, a sheet, a GIF's frame, a tree's plan.
+struct ConverterCommands : Scenario {
+    static const uint32_t kPictures = 8;  // the export's pages, the sheet and a frame
+    Bytes bytes = Build(ThreePageSprite());
+    StiCapiInfo* info = nullptr;
+    StiCapiExport* exported = nullptr;
+    StiCapiGif* gif = nullptr;
+    StiCapiTree* tree = nullptr;
+    StiCapiPicture* pictures[kPictures] = {};
+    StiCapiError* errors[kPictures + 4] = {};
+
+    void Act() override {
+        const StiCapiGifOptions options{100, 0, 0, 0};
+        const char* paths[] = {"A.STI", "Interface/B.sti", "Interface/Deep/C.STI", "notes.txt"};
+        Capi().info_make(bytes.data(), bytes.size(), "SWEEP.STI", 1, &info, &errors[0]);
+        Capi().sheet_make(bytes.data(), bytes.size(), "SWEEP.STI", 2, &pictures[0], &errors[1]);
+        if (Capi().gif_make(bytes.data(), bytes.size(), "SWEEP.STI", &options, &gif, &errors[2]))
+            Capi().gif_frame_picture(gif, 1, &pictures[1], &errors[4]);
+        Capi().tree_make("GAME", "OUT", paths, 4, &tree, &errors[3]);
+        uint32_t count = 0;
+        if (Capi().export_make(bytes.data(), bytes.size(), "SWEEP.STI", &exported, &errors[5]))
+            Capi().export_count(exported, &count, nullptr);
+        for (uint32_t i = 0; i < count && i + 2 < kPictures; ++i)
+            Capi().export_picture(exported, i, &pictures[i + 2], &errors[i + 6]);
+    }
+
+    // Every handle's content; or, when a call failed, "Out of memory." when
+    // every failure says so, else the first that does not.
+    std::string Collect() override {
+        std::string result, refusal;
+        for (StiCapiError*& error : errors) {
+            const std::string message = error != nullptr ? Failure(error) : "";
+            const bool shortage = message.size() >= 14 && message.compare(message.size() - 14, 14, "Out of memory.") == 0;
+            if (!message.empty() && (refusal.empty() || refusal == "Out of memory."))
+                refusal = shortage ? "Out of memory." : message;
+            error = nullptr;
+        }
+        const char* text = nullptr;
+        uint64_t size = 0;
+        if (info != nullptr && Capi().info_text(info, &text, &size, nullptr)) result += text;
+        for (StiCapiPicture*& picture : pictures) {
+            const uint8_t* pixels = nullptr;
+            if (picture != nullptr && Capi().picture_pixels(picture, &pixels, &size, nullptr))
+                result += Digest(Block(pixels, size));
+            Capi().picture_free(picture);
+            picture = nullptr;
+        }
+        // The manifest, last.
+        const uint8_t* data = nullptr;
+        uint32_t count = 0;
+        if (exported != nullptr && Capi().export_count(exported, &count, nullptr) &&
+            Capi().export_bytes(exported, count - 1, &data, &size, nullptr))
+            result += Digest(Block(data, size));
+        count = 0;
+        if (tree != nullptr) Capi().tree_count(tree, &count, nullptr);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t path = 0;
+            const char *name = nullptr, *folder = nullptr, *output = nullptr, *failure = nullptr;
+            Capi().tree_input(tree, i, &path, &name, &folder, &output, &failure, nullptr);
+            result += std::string(folder) + "\n";
+        }
+        Capi().info_free(info);
+        Capi().export_free(exported);
+        Capi().gif_free(gif);
+        Capi().tree_free(tree);
+        info = nullptr;
+        exported = nullptr;
+        gif = nullptr;
+        tree = nullptr;
+        return refusal.empty() ? result : refusal;
+    }
+};
+
 void Sweep(Scenario& scenario) {
     failing_allocator::Arm(0);
     scenario.Act();
@@ -197,6 +271,11 @@ TEST(CapiAllocSweep, A16BitPictureOpenedAndSaved) {
 
 TEST(CapiAllocSweep, ANewDocumentBuiltAndSaved) {
     BuildAndSave scenario;
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, TheConvertersCommandsOnAFile) {
+    ConverterCommands scenario;
     Sweep(scenario);
 }
 

@@ -5,8 +5,8 @@
 // the one the editor's module saves with, so both give a colour the same
 // index: the nearest of entries 1 to 255, the lowest among equally near
 // ones, never 0.
-#ifndef STICONV_OUTSIDE_COLOURS_H
-#define STICONV_OUTSIDE_COLOURS_H
+#ifndef CONVERT_OUTSIDE_COLOURS_H
+#define CONVERT_OUTSIDE_COLOURS_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "file_io.h"
+#include "byte_vector.h"
 
 namespace sticonv {
 

@@ -1,18 +1,23 @@
 // The lines import adds for what it decided about a page, each
 // "PATH: what was decided" (failure.h's notes), none when there is nothing
 // to tell.
-#ifndef STICONV_PAGE_NOTES_H
-#define STICONV_PAGE_NOTES_H
+#ifndef CONVERT_IMPORT_NOTES_H
+#define CONVERT_IMPORT_NOTES_H
 
 #include <stdint.h>
 
 #include <string>
 
 #include "failure.h"
-#include "manifest.h"
-#include "page_pixels.h"
+#include "page_mapping.h"
+#include "sti_manifest.h"
 
 namespace sticonv {
+
+// The line that tells how many partly transparent pixels of the PNG at
+// `path` the rule for transparency decided (`how`: "transparent (alpha
+// below 128) or opaque"); none when there were none.
+void note_decided(const std::string& path, size_t decided, const char* how, Notes* notes);
 
 // For the PNG at `path` mapped with `palette` (768 bytes):
 //   "PATH: the PNG has no transparency (no alpha, no tRNS); 13739 pixels

@@ -1,6 +1,4 @@
-#include "page_notes.h"
-
-#include "import_parts.h"
+#include "import_notes.h"
 
 namespace sticonv {
 
@@ -11,6 +9,13 @@ std::string describe_size(uint32_t width, uint32_t height) {
 }
 
 }  // namespace
+
+void note_decided(const std::string& path, size_t decided, const char* how, Notes* notes) {
+    if (decided == 0) return;
+    add_note(notes, path + ": " + std::to_string(decided) +
+                        (decided == 1 ? " partly transparent pixel taken as " : " partly transparent pixels taken as ") +
+                        how);
+}
 
 void note_page_pixels(const std::string& path, const PixelCounts& counts, const uint8_t* palette, Notes* notes) {
     if (counts.saysNothing && counts.entryZeroColour != 0)

@@ -1,4 +1,4 @@
-#include "page_pixels.h"
+#include "page_mapping.h"
 
 #include <string.h>
 
@@ -44,16 +44,16 @@ struct Pixel {
 class PixelReader {
 public:
     // `ownPalette`: the PNG's palette is the file's (palette_matches).
-    PixelReader(const PngImage& png, bool ownPalette) : png_(png) {
+    PixelReader(const ImportPicture& png, bool ownPalette) : png_(png) {
         if (!png.indexed) return;
         // check_indices has made sure every sample names one of these.
-        const size_t entries = png.palette.size() / 3;
-        const bool noTrns = png.alpha.empty();
+        const size_t entries = png.palette_entries();
+        const bool noTrns = png.alphaSize == 0;
         for (size_t i = 0; i < entries && i < 256; ++i) {
             Pixel& e = entries_[i];
             const uint8_t* c = &png.palette[3 * i];
             e.index = (uint8_t)i;
-            e.alpha = i < png.alpha.size() ? png.alpha[i] : 255;
+            e.alpha = i < png.alphaSize ? png.alpha[i] : 255;
             e.rgb = pack_rgb(c[0], c[1], c[2]);
             if (e.alpha < kOpaqueAlpha)
                 e.kind = Pixel::kTransparent;
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    const PngImage& png_;
+    const ImportPicture& png_;
     Pixel entries_[256];
 };
 
@@ -141,9 +141,9 @@ std::string describe_pixels_of_colours(size_t pixels, size_t colours) {
            (colours == 1 ? " colour" : " colours");
 }
 
-bool check_indices(const PngImage& png, std::string* error) {
-    const size_t entries = png.palette.size() / 3;
-    for (size_t at = 0; at < png.samples.size(); ++at) {
+bool check_indices(const ImportPicture& png, std::string* error) {
+    const size_t entries = png.palette_entries();
+    for (size_t at = 0; at < png.sampleCount; ++at) {
         if (png.samples[at] < entries) continue;
         *error = describe_pixel(at, png.width) + " has index " + std::to_string(png.samples[at]) +
                  ", past the PNG's palette of " + std::to_string(entries) + " colours";
@@ -156,17 +156,17 @@ bool palette_matches(const uint8_t* pngPalette, size_t entries, const uint8_t* p
     return entries <= 256 && (entries == 0 || memcmp(pngPalette, palette, 3 * entries) == 0);
 }
 
-bool says_nothing_of_transparency(const PngImage& png) {
-    if (png.indexed) return png.alpha.empty();
+bool says_nothing_of_transparency(const ImportPicture& png) {
+    if (png.indexed) return png.alphaSize == 0;
     const bool alphaChannel = png.colourType == 4 || png.colourType == 6;
     return !alphaChannel && !png.keyed;
 }
 
-bool map_page(const PngImage& png, const uint8_t* palette, bool nearest, Bytes* indices, PixelCounts* counts,
+bool map_page(const ImportPicture& png, const uint8_t* palette, bool nearest, Bytes* indices, PixelCounts* counts,
               std::string* error) {
     *counts = PixelCounts();
     if (png.indexed && !check_indices(png, error)) return false;
-    const bool ownPalette = png.indexed && palette_matches(png.palette.data(), png.palette.size() / 3, palette);
+    const bool ownPalette = png.indexed && palette_matches(png.palette, png.palette_entries(), palette);
     const PixelReader reader(png, ownPalette);
     const ColourIndex colours(palette);
     const uint32_t entryZero = pack_rgb(palette[0], palette[1], palette[2]);
