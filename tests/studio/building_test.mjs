@@ -84,13 +84,14 @@ function expectSameTrees(built, expected, what) {
 // --recursive ROOT of the same tree (run where ROOT lies, as the page
 // names it).
 async function expectTreeBuiltAsSticonv(page, root, label) {
+  const notice = await page.locator('#notice').textContent();
   const out = freshDir(work, `${label}-out`);
   const pageOut = freshDir(out, 'page');
   unzip(await saveAll(page, out), pageOut);
   const result = sticonv(converter, ['import', '--recursive', path.basename(root), path.join(out, 'sticonv')], path.dirname(root));
   expect(result.status === 0, `sticonv import --recursive failed: ${result.stderr}`);
   expectSameTrees(pageOut, path.join(out, 'sticonv'), label);
-  return linesOf(result.stderr);
+  return { notice, lines: linesOf(result.stderr) };
 }
 
 // Every corpus file exported by sticonv into one folder, zipped: the page
@@ -101,8 +102,7 @@ async function checkCorpusZip(page) {
   expect(exported.status === 0, `sticonv export failed: ${exported.stderr}`);
   await openExport(page, zipFolder('python', root, path.join(work, 'corpus-export.zip')));
   expect((await listedNames(page)).length === names.length, 'the page lists a file for each exported folder');
-  const lines = await expectTreeBuiltAsSticonv(page, root, 'corpus');
-  const notice = await page.locator('#notice').textContent();
+  const { notice, lines } = await expectTreeBuiltAsSticonv(page, root, 'corpus');
   expect(notice === lines.join('\n'), `the page's notes differ from sticonv's:\n${notice}\n---\n${lines.join('\n')}`);
 }
 
