@@ -15,6 +15,7 @@
 // chunks are passed over unread and unchecked.
 import { PNG_CUT_SHORT, PNG_HEADER_SIZE, PngChunkRules, readBe32 } from './png_chunk_rules.js';
 import { crc32 } from './crc32.js';
+import { joinBytes } from './byte_writer.js';
 import { INFLATE_DAMAGED, INFLATE_WHOLE, inflateUpTo } from './inflate.js';
 
 const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
@@ -63,16 +64,6 @@ function walkChunks(bytes, rules) {
   }
   rules.cutShort = true;
   return found;
-}
-
-function joined(pieces) {
-  const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    out.set(piece, at);
-    at += piece.length;
-  }
-  return out;
 }
 
 // The rows of the picture as stored: one pass, or the seven of an
@@ -251,7 +242,7 @@ export async function readPng(bytes, checkSize, reading = AS_PAGE) {
   const passes = passesOf(header);
   // Below 2^31 x 2^31 pixels of at most 64 bits each, which a double holds exactly.
   const wanted = passes.reduce((sum, pass) => sum + (pass.rowBytes + 1) * pass.height, 0);
-  const { bytes: data, end } = await inflateUpTo(joined(found.data), 'deflate', wanted);
+  const { bytes: data, end } = await inflateUpTo(joinBytes(found.data), 'deflate', wanted);
   const problem = unfilterRows(data, passes, header, end === INFLATE_WHOLE ? '' : end);
   // A file cut short inside its image data is that, whatever the stream says.
   if (problem) throw new PngError(rules.cutShort ? PNG_CUT_SHORT : problem);

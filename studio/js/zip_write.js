@@ -2,7 +2,7 @@
 // stored when that is not smaller, with its CRC-32; names in UTF-8. The
 // plain format (no zip64) holds at most 65535 entries and 4 GiB of offsets
 // and sizes, which the writer checks before each entry.
-import { ByteWriter } from './byte_writer.js';
+import { ByteWriter, joinBytes } from './byte_writer.js';
 import { crc32 } from './crc32.js';
 import { deflate } from './compress.js';
 
@@ -90,13 +90,6 @@ export class ZipWriter {
     end.u32le(directory.length);
     end.u32le(this.offset);
     end.u16le(0);
-    const parts = [...this.parts, directory, end.result()];
-    const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      out.set(part, at);
-      at += part.length;
-    }
-    return out;
+    return joinBytes([...this.parts, directory, end.result()]);
   }
 }

@@ -9,28 +9,16 @@
 // keyboard, axe-core, and no request.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { Checks, SKIP, copyCorpus, expect, expectNoDifferences, freshDir, options, sticonv, unzip } from './support.mjs';
+import { chromiumSetup, expect, expectNoDifferences, freshDir, sticonv, unzip } from './support.mjs';
 import { download, loadPage, openFiles, selectFile } from './page_driver.mjs';
 import { buildsDone, fileFailures, listedNames, openExport, saveAll, untilBuilt } from './building_driver.mjs';
 import { makePng, rgbaPng } from './png_craft.mjs';
 import { pngKinds } from './png_kinds.mjs';
 
-const opts = options();
-const pageFile = path.resolve(opts.page);
-const converter = path.resolve(opts.sticonv);
+const { opts, pageFile, browserPath, converter, work, corpusDir, names, checks } = chromiumSetup('building');
 const host = path.resolve(opts.stihost);
-const work = freshDir(opts.work || os.tmpdir(), 'building');
-const browserPath = opts.chromium || '/usr/bin/chromium';
-if (!fs.existsSync(browserPath) || !fs.existsSync(pageFile)) {
-  console.log(`skipped: ${fs.existsSync(browserPath) ? pageFile : browserPath} is missing`);
-  process.exit(SKIP);
-}
-const corpusDir = freshDir(work, 'corpus');
-const names = copyCorpus(opts.corpus, corpusDir);
-const checks = new Checks();
 
 function run(program, args, cwd) {
   return execFileSync(program, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
