@@ -157,5 +157,7 @@ function describe(file) {
   if (!file.summary) return 'refused';
   const count = file.summary.pages.length;
   const problem = file.facts.failure || file.facts.refusal ? ', damaged' : '';
-  return `${count} page${count === 1 ? '' : 's'}${problem}`;
+  const edits = file.edits.length;
+  const edited = edits ? `, ${edits} edit${edits === 1 ? '' : 's'}` : '';
+  return `${count} page${count === 1 ? '' : 's'}${problem}${edited}`;
 }
