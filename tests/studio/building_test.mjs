@@ -95,7 +95,8 @@ async function checkCorpusZip(page) {
 }
 
 // One file's export at the zip's root (Info-ZIP's zip, and its streamed
-// zip with data descriptors), then a tree zipped by each tool.
+// zip with data descriptors), then a tree zipped by each tool, and the
+// tree's folder itself.
 async function checkZipTools(page) {
   const tree = freshDir(work, 'tools');
   const pick = (prefix) => names.find((name) => name.startsWith(prefix)) || names[0];
@@ -119,6 +120,9 @@ async function checkZipTools(page) {
     await openExport(page, zipFolder(tool, tree, path.join(work, 'tools.zip')));
     await expectTreeBuiltAsSticonv(page, tree, `tools-${tool}`);
   }
+  // The same tree as a folder, unzipped.
+  await untilBuilt(page, () => page.getByLabel('Open an export folder').setInputFiles(tree));
+  await expectTreeBuiltAsSticonv(page, tree, 'tools-folder');
 }
 
 // The folder sticonv exports for `name`, with the page's edits made by hand.
@@ -423,7 +427,7 @@ try {
   if (names.length === 0) console.log('skipped: the corpus is absent; the checks that need it are left out');
   else {
     await checks.run('every corpus file exported into a zip builds as sticonv import builds it', () => checkCorpusZip(page));
-    await checks.run("zips made by Info-ZIP's zip, Python's zipfile and bsdtar build as sticonv import builds their folders", () => checkZipTools(page));
+    await checks.run("zips made by Info-ZIP's zip, Python's zipfile and bsdtar, and a folder, build as sticonv import builds them", () => checkZipTools(page));
     await checks.run('pages replaced, added, removed and moved, offsets changed: the file sticonv imports from the same edits', () => checkEdits(page));
     await checks.run('bad zips are refused with a message', () => checkBadZips(page));
     await checks.run('the new controls by keyboard; axe-core reports no violation', () => checkKeyboardAndAxe(page));
