@@ -1,7 +1,6 @@
 #include "capi/convert_access.h"
 
 #include <inttypes.h>
-#include <string.h>
 
 #include <memory>
 

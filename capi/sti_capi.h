@@ -915,8 +915,10 @@ STI_CAPI_API int32_t sti_capi_folder_manifest(const StiCapiFolder* folder, const
  * (a 16-bit file given a second page, a page moved past the 65535th, an
  * offset on a 16-bit picture are refused there with sticonv's message). A
  * page index past the manifest's pages, or a picture that is not as
- * StiCapiPngInfo says, fails the edit with a message of this interface,
- * and the folder stays as it was. */
+ * StiCapiPngInfo says, fails the edit with a message of this interface
+ * (a picture past the page limits with sticonv's words, "PNG of 70000 x
+ * 2 pixels is larger than a page can be (65535 x 65535)"), and the
+ * folder stays as it was. */
 
 /* Page `page` takes the picture, as a PNG copied over the page's own in
  * the folder: the manifest is unchanged and the import maps the picture
@@ -1084,8 +1086,9 @@ STI_CAPI_API int32_t sti_capi_import_tree_give_manifest(StiCapiImportTree* tree,
  * while a manifest is missing. */
 STI_CAPI_API int32_t sti_capi_import_tree_check(const StiCapiImportTree* tree, StiCapiError** error);
 
-/* Folder `index`'s output, once sti_capi_import_tree_check succeeded
- * (strings valid while the tree is):
+/* Folder `index`'s output, once its manifest is given (strings valid
+ * while the tree is; a front end imports only after
+ * sti_capi_import_tree_check succeeded):
  * *place    the file relative to OUTDIR, '/' between the parts
  *           ("Interface/RADIO.STI"): where its import's file goes;
  * *output   the same as sticonv names it, OUTDIR/PLACE (what to give

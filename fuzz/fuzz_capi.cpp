@@ -17,7 +17,14 @@
 // in table order, sti.json last, and each page's picture is the indices
 // the file entries decode; a sheet holds its pixels; every GIF frame lies
 // inside its canvas and is its page's indices; a tree's plan takes only
-// STI names among the paths, each at most once.
+// STI names among the paths, each at most once. Of the import's: the
+// folder export makes of a file imports back to its pages, and edited
+// (bits 4 to 7 again: a page added, the last page moved first, offsets
+// changed, page 0 removed) imports or fails with a message; the input as
+// a manifest, and as the manifest of every exported folder of a tree
+// planned from its lines, opens and imports or is refused; the input as
+// the pixels of a new file gives index 0 exactly where they are
+// transparent.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -297,8 +304,8 @@ void CheckGif(const uint8_t* data, size_t size, const std::vector<Page>& pages, 
     sti_capi_gif_free(gif);
 }
 
-// The input's lines as the relative paths of a dropped folder's files.
-void CheckTree(const uint8_t* data, size_t size) {
+// The input's lines (at most 65), without NUL bytes.
+std::vector<std::string> InputLines(const uint8_t* data, size_t size) {
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size && lines.size() <= 64; ++i) {
         if (data[i] == '\n') {
@@ -307,8 +314,11 @@ void CheckTree(const uint8_t* data, size_t size) {
             lines.back() += (char)data[i];
         }
     }
-    std::vector<const char*> paths;
-    for (const std::string& line : lines) paths.push_back(line.c_str());
+    return lines;
+}
+
+// The input's lines as the relative paths of a dropped folder's files.
+void CheckTree(const std::vector<std::string>& lines, const std::vector<const char*>& paths) {
     StiCapiError* error = nullptr;
     StiCapiTree* tree = nullptr;
     if (!CALL(sti_capi_tree_make("ROOT", "OUT", paths.data(), (uint32_t)paths.size(), &tree, &error))) {
@@ -331,13 +341,187 @@ void CheckTree(const uint8_t* data, size_t size) {
     sti_capi_tree_free(tree);
 }
 
+// Runs an import to its end, giving every picture it asks for as a 2 x 1
+// RGBA picture of `colour`'s first entries (which --nearest maps) and
+// every application data file as `bytes`. Its steps count its pages up
+// and end in a file the file entries open, with its notes; or it fails
+// with a message.
+bool RunImport(const StiCapiFolder* folder, uint32_t nearest, const uint8_t* colour, Bytes* file) {
+    StiCapiError* error = nullptr;
+    StiCapiImport* import = nullptr;
+    if (!CALL(sti_capi_import_begin(folder, kName, nearest, &import, &error))) {
+        require(import == nullptr, "a refused import hands out no handle");
+        return false;
+    }
+    uint32_t done = 0;
+    bool made = false;
+    for (;;) {
+        StiCapiImportStep step;
+        const char* name = nullptr;
+        if (!CALL(sti_capi_import_next(import, &step, &name, &error))) break;
+        require(step.pagesDone >= done && step.pagesDone <= step.pageCount, "an import counts its pages up");
+        done = step.pagesDone;
+        const bool needs = step.kind == STI_CAPI_IMPORT_NEEDS_PICTURE || step.kind == STI_CAPI_IMPORT_NEEDS_BYTES;
+        require(needs == (name[0] != '\0'), "a file is named only when one is needed");
+        if (step.kind == STI_CAPI_IMPORT_DONE) {
+            const uint8_t* bytes = nullptr;
+            uint64_t size = 0;
+            MUST(sti_capi_import_file(import, &bytes, &size, &error));
+            require(size == step.fileSize, "the file is the size DONE says");
+            const char* text = nullptr;
+            for (uint32_t i = 0; i < step.noteCount; ++i) MUST(sti_capi_import_note(import, i, &text, &error));
+            require(!CALL(sti_capi_import_note(import, step.noteCount, &text, &error)), "the notes DONE counts");
+            StiCapiFile* opened = nullptr;
+            MUST(sti_capi_file_open(bytes, size, &opened, &error));
+            sti_capi_file_free(opened);
+            file->assign(bytes, bytes + size);
+            made = true;
+            break;
+        }
+        if (step.kind == STI_CAPI_IMPORT_NEEDS_BYTES) {
+            if (!CALL(sti_capi_import_give_bytes(import, colour, 6, &error))) break;
+        } else if (step.kind == STI_CAPI_IMPORT_NEEDS_PICTURE) {
+            const StiCapiPngInfo info{2, 1, 6, 0};
+            const uint8_t rgba[8] = {colour[0], colour[1], colour[2], 255, colour[3], colour[4], colour[5], 100};
+            if (!CALL(sti_capi_import_give_picture(import, &info, rgba, 8, nullptr, 0, nullptr, 0, &error))) break;
+        }
+    }
+    sti_capi_import_free(import);
+    return made;
+}
+
+// The folder export makes of the file, imported unedited: the pages come
+// back with their sizes, offsets and indices. Then edited as `edits` says
+// (bit 0: a page added first; bit 1: the last page moved first; bit 2:
+// page 0's offsets changed; bit 3: page 0 removed), it imports or fails
+// with a message.
+void CheckImport(const uint8_t* data, size_t size, const std::vector<Page>& pages, bool rgb, uint8_t edits) {
+    StiCapiError* error = nullptr;
+    StiCapiFolder* folder = nullptr;
+    if (!CALL(sti_capi_folder_from_file(data, size, kName, "FUZZ", &folder, &error))) {
+        require(folder == nullptr, "a refused folder hands out no handle");
+        return;
+    }
+    const uint8_t colour[6] = {1, 2, 3, 250, 251, 252};
+    Bytes file;
+    bool whole = true;
+    for (const Page& page : pages) whole = whole && (page.decoded || page.info.width == 0 || page.info.height == 0);
+    const bool made = RunImport(folder, 0, colour, &file);
+    if (whole && !rgb) {
+        require(made, "an exported file imports back");
+        std::vector<Page> again;
+        bool againRgb = false;
+        require(ReadPages(file.data(), file.size(), &again, &againRgb) && again.size() == pages.size(),
+                "an imported file has the pages");
+        for (size_t i = 0; i < pages.size(); ++i)
+            require(again[i].indices == pages[i].indices && again[i].info.x == pages[i].info.x &&
+                        again[i].info.y == pages[i].info.y,
+                    "each page comes back with its offsets and indices");
+    }
+    StiCapiFolderInfo info;
+    const char* fileName = nullptr;
+    MUST(sti_capi_folder_info(folder, &info, &fileName, &error));
+    const StiCapiPngInfo png{2, 1, 6, 0};
+    const uint8_t rgba[8] = {9, 9, 9, 255, 0, 0, 0, 0};
+    if (edits & 1) MUST(sti_capi_folder_add_page(folder, 0, -1, 1, &png, rgba, 8, nullptr, 0, nullptr, 0, &error));
+    MUST(sti_capi_folder_info(folder, &info, &fileName, &error));
+    if (edits & 2) MUST(sti_capi_folder_move_page(folder, info.pageCount - 1, 0, &error));
+    if (edits & 4) MUST(sti_capi_folder_set_offsets(folder, 0, 32767, -32768, &error));
+    if (edits & 8) MUST(sti_capi_folder_remove_page(folder, 0, &error));
+    RunImport(folder, 1, colour, &file);
+    sti_capi_folder_free(folder);
+}
+
+// The input as a folder's sti.json, whose pictures and application data
+// are made up: any manifest the entries open imports or fails with a
+// message.
+void CheckManifest(const uint8_t* data, size_t size) {
+    StiCapiError* error = nullptr;
+    StiCapiFolder* folder = nullptr;
+    if (!CALL(sti_capi_folder_open(data, size, "FUZZ", &folder, &error))) {
+        require(folder == nullptr, "a refused manifest hands out no handle");
+        return;
+    }
+    StiCapiFolderInfo info;
+    const char* fileName = nullptr;
+    MUST(sti_capi_folder_info(folder, &info, &fileName, &error));
+    for (uint32_t i = 0; i < info.pageCount && i < 64; ++i) {
+        StiCapiFolderPage page;
+        const char* png = nullptr;
+        MUST(sti_capi_folder_page(folder, i, &page, &png, &error));
+        require((page.empty == 1) == (png[0] == '\0'), "an empty page names no PNG");
+    }
+    const uint8_t colour[6] = {0, 0, 0, 7, 8, 9};
+    Bytes file;
+    RunImport(folder, size & 1, colour, &file);
+    sti_capi_folder_free(folder);
+}
+
+// The input's lines as the paths of a zip's files, each exported folder's
+// manifest the input itself: every folder found holds its sti.json, and
+// every output lies in OUT.
+void CheckImportTree(const uint8_t* data, size_t size, const std::vector<std::string>& lines,
+                     const std::vector<const char*>& paths) {
+    StiCapiError* error = nullptr;
+    StiCapiImportTree* tree = nullptr;
+    if (!CALL(sti_capi_import_tree_make("ROOT", "OUT", paths.data(), (uint32_t)paths.size(), &tree, &error))) {
+        require(tree == nullptr, "a refused plan hands out no handle");
+        return;
+    }
+    uint32_t count = 0;
+    MUST(sti_capi_import_tree_count(tree, &count, &error));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t manifestPath = 0;
+        const char *dir = nullptr, *folder = nullptr;
+        MUST(sti_capi_import_tree_folder(tree, i, &manifestPath, &dir, &folder, &error));
+        const std::string given = lines[manifestPath];
+        require(given == (folder[0] == '\0' ? std::string() : std::string(folder) + "/") + "sti.json",
+                "a folder found holds its sti.json");
+        MUST(sti_capi_import_tree_give_manifest(tree, i, data, size, &error));
+    }
+    if (CALL(sti_capi_import_tree_check(tree, &error))) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const char *place = nullptr, *output = nullptr, *failure = nullptr;
+            MUST(sti_capi_import_tree_output(tree, i, &place, &output, &failure, &error));
+            require(std::string(output) == "OUT/" + std::string(place), "an output in OUT");
+        }
+    }
+    sti_capi_import_tree_free(tree);
+}
+
+// The input as RGBA pixels of a new file, 8 wide: one page of that size
+// whose transparent pixels (alpha below 128) are index 0 and whose opaque
+// ones never are.
+void CheckNewFile(const uint8_t* data, size_t size) {
+    const uint32_t width = 8, height = (uint32_t)(size / (4 * width) < 64 ? size / (4 * width) : 64);
+    if (height == 0) return;
+    StiCapiError* error = nullptr;
+    StiCapiBytes* made = nullptr;
+    MUST(sti_capi_sti_from_picture(data, 4 * (uint64_t)width * height, width, height, nullptr, &made, &error));
+    StiCapiFile* file = nullptr;
+    MUST(sti_capi_file_open(sti_capi_bytes_data(made), sti_capi_bytes_size(made), &file, &error));
+    Bytes indices((size_t)width * height);
+    MUST(sti_capi_file_decode_page(file, 0, indices.data(), indices.size(), &error));
+    for (size_t i = 0; i < indices.size(); ++i)
+        require((indices[i] == 0) == (data[4 * i + 3] < 128), "index 0 exactly where the picture is transparent");
+    sti_capi_file_free(file);
+    sti_capi_bytes_free(made);
+}
+
 // The converter's entries on the file, and on its lines as paths.
-void CheckConverter(const uint8_t* data, size_t size, const std::vector<Page>& pages, uint8_t arguments) {
+void CheckConverter(const uint8_t* data, size_t size, const std::vector<Page>& pages, bool rgb, uint8_t arguments) {
     CheckInfo(data, size);
     CheckExport(data, size, pages);
     CheckSheet(data, size, pages, arguments & 3);
     CheckGif(data, size, pages, (arguments & 4) != 0 ? 30 : 0, (arguments & 8) != 0 ? 1 : 0);
-    CheckTree(data, size);
+    const std::vector<std::string> lines = InputLines(data, size);
+    std::vector<const char*> paths;
+    for (const std::string& line : lines) paths.push_back(line.c_str());
+    CheckTree(lines, paths);
+    CheckImportTree(data, size, lines, paths);
+    if (!pages.empty()) CheckImport(data, size, pages, rgb, arguments);
+    CheckManifest(data, size);
+    CheckNewFile(data, size);
 }
 
 }  // namespace
@@ -350,7 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Page> pages;
     bool rgb = false;
     const bool read = ReadPages(bytes, length, &pages, &rgb);
-    CheckConverter(bytes, length, read ? pages : std::vector<Page>(), (uint8_t)(edits >> 4));
+    CheckConverter(bytes, length, read ? pages : std::vector<Page>(), rgb, (uint8_t)(edits >> 4));
     if (!read) return 0;
 
     StiCapiError* error = nullptr;
