@@ -95,8 +95,8 @@ async function checkCorpusZip(page) {
 }
 
 // One file's export at the zip's root (Info-ZIP's zip, and its streamed
-// zip with data descriptors), then a tree zipped by each tool, and the
-// tree's folder itself.
+// zip with data descriptors, and a zip dropped on the page), then a tree
+// zipped by each tool, and the tree's folder itself.
 async function checkZipTools(page) {
   const tree = freshDir(work, 'tools');
   const pick = (prefix) => names.find((name) => name.startsWith(prefix)) || names[0];
@@ -116,6 +116,15 @@ async function checkZipTools(page) {
     expect(result.status === 0, `sticonv import failed: ${result.stderr}`);
     expect(fs.readFileSync(saved).equals(fs.readFileSync(expected)), `${tool}: Save as STI differs from sticonv import`);
   }
+  // A zip dropped on the page is an export too.
+  const dropped = fs.readFileSync(zipFolder('python', single, path.join(work, 'DROPPED.zip'))).toString('base64');
+  await untilBuilt(page, () => page.evaluate((base64) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'DROPPED.zip'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, dropped));
+  const fromDrop = await download(page, 'Save as STI', freshDir(work, 'dropped'));
+  expect(fs.readFileSync(fromDrop).equals(fs.readFileSync(path.join(work, 'single-info-zip', 'sticonv.sti'))), 'a dropped zip builds another file');
   for (const tool of ['info-zip', 'python', 'bsdtar']) {
     await openExport(page, zipFolder(tool, tree, path.join(work, 'tools.zip')));
     await expectTreeBuiltAsSticonv(page, tree, `tools-${tool}`);
