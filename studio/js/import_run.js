@@ -5,11 +5,9 @@
 // reader's reason, so the failure is sticonv's own message.
 import { IMPORT_BUILT, IMPORT_DONE, IMPORT_NEEDS_BYTES, Import } from './capi_import.js';
 import { AS_NEW_PICTURE, AS_PAGE, PngError, indexedToRgba, readPng } from './png_read.js';
+import { checkNewPictureSize } from './limits_text.js';
 
 const NO_SUCH_FILE = 'cannot open: No such file or directory';
-// The largest side of a new picture: what the host program and the
-// palette library take.
-const NEW_PICTURE_SIDE = 30000;
 
 // sticonv's PNG reader's size check for a page, from the core's limits.
 export function pageSizeCheck(limits) {
@@ -38,8 +36,7 @@ export async function readPagePng(name, bytes, limits) {
 // A new picture's red, green, blue and alpha, from a PNG read as the host
 // program reads one, in its words.
 export async function readNewPicturePng(name, bytes) {
-  const checkSize = (width, height) => (width <= NEW_PICTURE_SIDE && height <= NEW_PICTURE_SIDE ? ''
-    : `the PNG ${name} is ${width} x ${height} pixels, larger than ${NEW_PICTURE_SIDE} x ${NEW_PICTURE_SIDE}, the most an STI page can hold`);
+  const checkSize = (width, height) => checkNewPictureSize(`the PNG ${name}`, width, height);
   try {
     const picture = await readPng(bytes, checkSize, AS_NEW_PICTURE);
     const rgba = picture.indexed ? indexedToRgba(picture) : picture.samples;

@@ -7,9 +7,9 @@
 // refuses is not kept, and its message is shown.
 import { offerDownload, setNotice, stemOf } from './views.js';
 import { ZIP_LARGEST_CONTENT } from './zip_read.js';
+import { checkNewPictureSize } from './limits_text.js';
 
 const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-const NEW_PICTURE_SIDE = 30000; // what stihost save and the palette library take
 const MANIFEST = 'sti.json';
 
 const lastPart = (path) => path.slice(path.lastIndexOf('/') + 1);
@@ -24,6 +24,28 @@ function tooLarge(name) {
   return `${name}: more than ${ZIP_LARGEST_CONTENT} bytes, more than the page reads at once`;
 }
 
+// The bytes of a file the user gave, at most ZIP_LARGEST_CONTENT; a file
+// that cannot be read is named.
+async function bytesOf(blob) {
+  if (blob.size > ZIP_LARGEST_CONTENT) throw new Error(tooLarge(blob.name));
+  try {
+    return new Uint8Array(await blob.arrayBuffer());
+  } catch (error) {
+    throw new Error(`${blob.name}: cannot read it: ${error.message}`);
+  }
+}
+
+// Runs `work`: what fails before its job runs (a file that cannot be
+// read) is shown, and each build that ends, failed or not, is counted on
+// the page's body (data-builds), for whoever waits for one to end.
+function attempt(work) {
+  return work()
+    .catch((error) => setNotice(error.message))
+    .finally(() => {
+      document.body.dataset.builds = String(Number(document.body.dataset.builds || 0) + 1);
+    });
+}
+
 // A picture the browser can show, as its decoded red, green, blue and alpha.
 async function decodeInBrowser(blob) {
   let bitmap;
@@ -33,8 +55,11 @@ async function decodeInBrowser(blob) {
     throw new Error(`${blob.name}: this browser cannot show it as a picture`);
   }
   const { width, height } = bitmap;
-  if (width > NEW_PICTURE_SIDE || height > NEW_PICTURE_SIDE)
-    throw new Error(`${blob.name} is ${width} x ${height} pixels, larger than ${NEW_PICTURE_SIDE} x ${NEW_PICTURE_SIDE}, the most an STI page can hold`);
+  const refusal = checkNewPictureSize(blob.name, width, height);
+  if (refusal) {
+    bitmap.close();
+    throw new Error(refusal);
+  }
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -57,39 +82,32 @@ export class Rebuilding {
     return this.openFolder(gathered);
   }
 
-  async openZip(blob) {
-    if (blob.size > ZIP_LARGEST_CONTENT) return setNotice(tooLarge(blob.name));
-    const bytes = await blob.arrayBuffer();
-    const root = stemOf(blob.name);
-    await this.build({ kind: 'openExport', zip: { bytes, name: blob.name }, root, nearest: this.app.state.nearest }, root, [bytes]);
+  openZip(blob) {
+    return attempt(async () => {
+      const bytes = await bytesOf(blob);
+      const root = stemOf(blob.name);
+      const args = { kind: 'openExport', zip: { bytes: bytes.buffer, name: blob.name }, root, nearest: this.app.state.nearest };
+      await this.build(args, root, [bytes.buffer]);
+    });
   }
 
   // Only the files of the folders that hold a sti.json are read; the
   // others are named, for the plan, but not read.
-  async openFolder({ root, entries }) {
-    const exported = new Set(entries.filter((e) => lastPart(e.path) === MANIFEST).map((e) => folderOf(e.path)));
-    const wanted = entries.filter((e) => exported.has(folderOf(e.path)));
-    if (wanted.reduce((sum, e) => sum + e.file.size, 0) > ZIP_LARGEST_CONTENT) return setNotice(tooLarge(root || 'The export'));
-    const read = await Promise.all(entries.map(async ({ file, path }) => ({
-      path, bytes: exported.has(folderOf(path)) ? new Uint8Array(await file.arrayBuffer()) : new Uint8Array(0),
-    })));
-    const name = root === null ? '' : root;
-    await this.build({ kind: 'openExport', entries: read, root: name, nearest: this.app.state.nearest }, name, []);
-  }
-
-  // Counts each build that ended, failed or not, on the page's body
-  // (data-builds), for whoever waits for one to end.
-  static counted(work) {
-    return work().finally(() => {
-      document.body.dataset.builds = String(Number(document.body.dataset.builds || 0) + 1);
+  openFolder({ root, entries }) {
+    return attempt(async () => {
+      const exported = new Set(entries.filter((e) => lastPart(e.path) === MANIFEST).map((e) => folderOf(e.path)));
+      const wanted = entries.filter((e) => exported.has(folderOf(e.path)));
+      const name = root === null ? '' : root;
+      // Each size below 2^53: the sum is exact until it passes the limit.
+      if (wanted.reduce((sum, e) => sum + e.file.size, 0) > ZIP_LARGEST_CONTENT) throw new Error(tooLarge(name || 'The export'));
+      const read = await Promise.all(entries.map(async ({ file, path }) => ({
+        path, bytes: exported.has(folderOf(path)) ? await bytesOf(file) : new Uint8Array(0),
+      })));
+      await this.build({ kind: 'openExport', entries: read, root: name, nearest: this.app.state.nearest }, name, []);
     });
   }
 
-  build(args, root, transfer) {
-    return Rebuilding.counted(() => this.buildAll(args, root, transfer));
-  }
-
-  async buildAll(args, root, transfer) {
+  async build(args, root, transfer) {
     const result = await this.app.jobs.run(args, transfer);
     if (!result) return;
     const { built, tree } = result;
@@ -104,7 +122,7 @@ export class Rebuilding {
   // Builds the file on show with `edit` after its earlier edits; shows page
   // `page` of the result.
   edit(edit, page) {
-    return Rebuilding.counted(() => this.buildEdited(edit, page));
+    return attempt(() => this.buildEdited(edit, page));
   }
 
   async buildEdited(edit, page) {
@@ -124,14 +142,14 @@ export class Rebuilding {
     setNotice(result.notes.join('\n'));
   }
 
-  async pngEdit(input, make) {
+  pngEdit(input, make) {
     const blob = input.files[0];
     input.value = '';
-    if (!blob) return;
-    if (blob.size > ZIP_LARGEST_CONTENT) return setNotice(tooLarge(blob.name));
-    const png = { name: blob.name, bytes: new Uint8Array(await blob.arrayBuffer()) };
-    const [edit, page] = make(png);
-    await this.edit(edit, page);
+    if (!blob) return Promise.resolve();
+    return attempt(async () => {
+      const [edit, page] = make({ name: blob.name, bytes: await bytesOf(blob) });
+      await this.buildEdited(edit, page);
+    });
   }
 
   replacePage(input) {
@@ -181,22 +199,19 @@ export class Rebuilding {
   // A new file from the picture `blob`: a PNG through the page's reader,
   // any other picture through the browser; listed after the others.
   fromPicture(input) {
-    return Rebuilding.counted(() => this.buildFromPicture(input));
-  }
-
-  async buildFromPicture(input) {
     const blob = input.files[0];
     input.value = '';
-    if (!blob || this.app.state.job) return;
-    if (blob.size > ZIP_LARGEST_CONTENT) return setNotice(tooLarge(blob.name));
-    const bytes = new Uint8Array(await blob.arrayBuffer());
+    if (!blob) return Promise.resolve();
+    return attempt(() => this.buildFromPicture(blob));
+  }
+
+  async buildFromPicture(blob) {
+    if (this.app.state.job) return;
+    const bytes = await bytesOf(blob);
     const isPng = PNG_SIGNATURE.every((b, i) => bytes[i] === b);
-    let args;
-    try {
-      args = isPng ? { kind: 'fromPicture', name: blob.name, bytes } : { kind: 'fromPicture', name: blob.name, picture: await decodeInBrowser(blob) };
-    } catch (error) {
-      return setNotice(error.message);
-    }
+    const args = isPng
+      ? { kind: 'fromPicture', name: blob.name, bytes }
+      : { kind: 'fromPicture', name: blob.name, picture: await decodeInBrowser(blob) };
     const result = await this.app.jobs.run(args);
     if (!result) return;
     const name = `${stemOf(blob.name)}.sti`;
