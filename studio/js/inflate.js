@@ -52,7 +52,18 @@ class Output {
   }
 }
 
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+// Resolves once every task queued before it has run: a message to itself,
+// which, unlike a timer, no browser delays when many follow each other.
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 // One inflate of `data`, each write's size from `pieceAt(offset)`.
 // Gives {output, end, failedAt, failedSize}.
