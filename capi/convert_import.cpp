@@ -20,8 +20,21 @@ using sticonv::ImportStep;
 Outcome NeedRunning(const StiCapiImport* import) {
     const Outcome missing = capi::NeedArgument(import, "import");
     if (!missing.empty()) return missing;
+    if (import->outOfMemory) return capi::kOutOfMemory;
     const sticonv::Failure* ended = import->run->failure();
     return ended != nullptr ? capi::FailureOutcome(*ended) : Outcome();
+}
+
+// Runs a step of the import's `work`; memory running out inside it ends
+// the import, whose step may be half done.
+template <class Work>
+Outcome RunStep(StiCapiImport* import, Work&& work) {
+    try {
+        return capi::RunCore(work);
+    } catch (const std::bad_alloc&) {
+        import->outOfMemory = true;
+        throw;
+    }
 }
 
 Outcome NeedNeeded(const StiCapiImport* import, uint32_t kind, const char* what) {
@@ -125,7 +138,7 @@ STI_CAPI_API int32_t sti_capi_import_next(StiCapiImport* import, StiCapiImportSt
         *fileName = "";
         import->neededKind = 0;
         import->needed.clear();
-        wrong = capi::RunCore([&]() { return Step(import, step); });
+        wrong = RunStep(import, [&]() { return Step(import, step); });
         if (!wrong.empty()) return wrong;
         step->pagesDone = import->run->pages_done();
         step->pageCount = import->run->page_count();
@@ -152,7 +165,7 @@ STI_CAPI_API int32_t sti_capi_import_give_picture(StiCapiImport* import, const S
                                          &view);
         if (!wrong.empty()) return wrong;
         import->neededKind = 0;
-        return capi::RunCore([&]() -> Outcome {
+        return RunStep(import, [&]() -> Outcome {
             sticonv::Failure failure;
             return import->run->give_picture(view, &failure) ? Outcome() : capi::FailureOutcome(failure);
         });
@@ -166,7 +179,7 @@ STI_CAPI_API int32_t sti_capi_import_give_bytes(StiCapiImport* import, const uin
         if (wrong.empty()) wrong = NeedNeeded(import, STI_CAPI_IMPORT_NEEDS_BYTES, "application data file");
         if (wrong.empty() && size != 0) wrong = capi::NeedArgument(data, "data");
         if (!wrong.empty()) return wrong;
-        return capi::RunCore([&]() -> Outcome {
+        return RunStep(import, [&]() -> Outcome {
             sticonv::Failure failure;
             // Refused past 2^32 - 1 bytes, before anything is copied.
             if (size > sticonv::kMaxAppDataFile) {
@@ -190,7 +203,7 @@ STI_CAPI_API int32_t sti_capi_import_refuse_file(StiCapiImport* import, const ch
         if (wrong.empty() && import->neededKind == 0)
             wrong = "The import needs no file now: sti_capi_import_next says what it needs.";
         if (!wrong.empty()) return wrong;
-        return capi::RunCore([&]() -> Outcome {
+        return RunStep(import, [&]() -> Outcome {
             sticonv::Failure failure;
             import->run->end({sticonv::kExitRefused, import->run->needed_path() + ": " + reason}, &failure);
             import->neededKind = 0;

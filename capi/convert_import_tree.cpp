@@ -105,6 +105,8 @@ STI_CAPI_API int32_t sti_capi_import_tree_give_manifest(StiCapiImportTree* tree,
         if (missing.empty() && size > SIZE_MAX) missing = "The manifest does not fit this process's memory.";
         if (!missing.empty()) return missing;
         CapiImportFolder& folder = tree->folders[index];
+        // Not given until every part is set, should memory run out on the way.
+        folder.given = false;
         return capi::RunCore([&]() -> Outcome {
             sticonv::Manifest manifest;
             sticonv::Failure failure;
@@ -115,7 +117,7 @@ STI_CAPI_API int32_t sti_capi_import_tree_give_manifest(StiCapiImportTree* tree,
             std::string output = sticonv::join_path(tree->outDir, place);
             folder.place = std::move(place);
             folder.output = std::move(output);
-            folder.failure = failure.message;
+            folder.failure = std::move(failure.message);
             folder.given = true;
             return Outcome();
         });

@@ -159,6 +159,7 @@ struct StiCapiImport {
     std::unique_ptr<sticonv::ImportRun> run;      // the core's import, writing into `store`
     uint32_t neededKind = 0;  // what the last sti_capi_import_next said the import needs (STI_CAPI_IMPORT_...), or 0
     std::string needed;       // and the file's name
+    bool outOfMemory = false;  // set when memory ran out inside a step, which may have left it half done
 };
 
 // One exported folder of a tree's plan.

@@ -320,6 +320,33 @@ bool read_parsed(const json& root, Manifest* manifest, std::string* error) {
            check_app_data(root, manifest, error);
 }
 
+// Empties a parsed value from its leaves up, so that destroying it frees
+// memory without asking for any: the library's destructor moves a nested
+// value's items into a vector it allocates first, and a destructor cannot
+// report that allocation failing. The depth is a manifest's, at most
+// kDeepestManifest levels.
+void dismantle(json& value) noexcept {
+    if (value.is_array()) {
+        json::array_t& items = *value.get_ptr<json::array_t*>();
+        while (!items.empty()) {
+            dismantle(items.back());
+            items.pop_back();
+        }
+    } else if (value.is_object()) {
+        json::object_t& members = *value.get_ptr<json::object_t*>();
+        while (!members.empty()) {
+            dismantle(members.begin()->second);
+            members.erase(members.begin());
+        }
+    }
+}
+
+// Dismantles a parsed value when it goes, however its scope is left.
+struct DismantledAtExit {
+    json& value;
+    ~DismantledAtExit() { dismantle(value); }
+};
+
 // A manifest is an object whose lists hold numbers, strings or objects
 // and lists of those: three levels. Deeper nesting is refused by one scan
 // of the text, before the parser builds anything, so that neither it nor
@@ -356,6 +383,7 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
         return refuse(error, "nests objects and lists deeper than a manifest does (more than " +
                                  std::to_string(kDeepestManifest) + " levels, at byte " + std::to_string(deep) + ")");
     json root;
+    const DismantledAtExit dismantled{root};
     DuplicateKeys duplicates;
     try {
         root = json::parse(text, [&duplicates](int, json::parse_event_t event, json& parsed) {

@@ -8,6 +8,7 @@
 // scenario calls the interface only: what it keeps are plain values and
 // handles, read after the allocator is disarmed.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "../document_fixtures.h"
 #include "../document_view.h"
@@ -231,6 +232,136 @@ struct ConverterCommands : Scenario {
     }
 };
 
+// An import run a step at a time, its steps' failures, notes and file
+// collected.
+struct ImportSteps : Scenario {
+    StiCapiImport* import = nullptr;
+    StiCapiError* errors[4] = {};
+
+    void Import(const StiCapiFolder* folder, uint32_t nearest) {
+        StiCapiImportStep step{};
+        const char* name = nullptr;
+        if (!Capi().import_begin(folder, "OUT.STI", nearest, &import, &errors[0])) return;
+        while (Capi().import_next(import, &step, &name, &errors[0]) && step.kind == STI_CAPI_IMPORT_BUILT) {
+        }
+    }
+
+    // The first failure that is not for memory, else "Out of memory.",
+    // else the file and its notes (and `more`).
+    std::string Result(const std::string& more) {
+        std::string result, refusal;
+        for (StiCapiError*& error : errors) {
+            const std::string message = error != nullptr ? Failure(error) : "";
+            if (!message.empty() && (refusal.empty() || refusal == "Out of memory.")) refusal = message;
+            error = nullptr;
+        }
+        const uint8_t* data = nullptr;
+        uint64_t size = 0;
+        if (import != nullptr && Capi().import_file(import, &data, &size, nullptr)) {
+            result += Digest(Block(data, size));
+            const char* text = nullptr;
+            for (uint32_t i = 0; Capi().import_note(import, i, &text, nullptr); ++i) result += std::string(text) + "\n";
+        }
+        Capi().import_free(import);
+        import = nullptr;
+        return refusal.empty() ? result + more : refusal;
+    }
+};
+
+// The folder a file exports to, with a page replaced by a picture whose
+// colours --nearest maps and a page added, made beforehand; its import.
+struct ExportedFolderImported : ImportSteps {
+    StiCapiFolder* folder = nullptr;
+
+    ExportedFolderImported() {
+        const Bytes bytes = Build(ThreePageSprite());
+        const StiCapiPngInfo info{4, 3, 6, 0};
+        Bytes rgba;
+        for (uint32_t i = 0; i < 4 * 3; ++i) rgba.insert(rgba.end(), {(uint8_t)(i * 7), 9, (uint8_t)(i * 13), 255});
+        Capi().folder_from_file(bytes.data(), bytes.size(), "SWEEP.STI", "SWEEP", &folder, nullptr);
+        Capi().folder_replace_page(folder, 1, &info, rgba.data(), rgba.size(), nullptr, 0, nullptr, 0, nullptr);
+        Capi().folder_add_page(folder, 0, -4, 5, &info, rgba.data(), rgba.size(), nullptr, 0, nullptr, 0, nullptr);
+    }
+    ~ExportedFolderImported() override { Capi().folder_free(folder); }
+
+    void Act() override { Import(folder, 1); }
+    std::string Collect() override { return Result(""); }
+};
+
+// A 16-bit picture's folder opened and edited (a page added, moved and
+// taken out again, offsets changed and back, the picture replaced) and
+// imported, with the application data the import asks for; a new file
+// from a picture; a tree's plan with its manifests.
+struct EditedFolderAndNewFile : ImportSteps {
+    const char* manifest = "{\"kind\": \"16-bit RGB (5-6-5)\", \"width\": 2, \"height\": 2, \"appData\": \"a.bin\", "
+                           "\"pages\": [{\"png\": \"p.png\"}]}";
+    const uint8_t rgba[16] = {1, 2, 3, 255, 4, 5, 6, 200, 7, 8, 9, 255, 250, 251, 252, 255};
+    const uint8_t appData[3] = {1, 2, 3};
+    StiCapiFolder* folder = nullptr;
+    StiCapiBytes* made = nullptr;
+    StiCapiImportTree* tree = nullptr;
+
+    bool Edit() {
+        const StiCapiPngInfo info{2, 2, 6, 0};
+        return Capi().folder_open((const uint8_t*)manifest, strlen(manifest), "SWEEP", &folder, &errors[1]) &&
+               Capi().folder_add_page(folder, 1, 3, 4, &info, rgba, sizeof rgba, nullptr, 0, nullptr, 0,
+                                      &errors[1]) &&
+               Capi().folder_move_page(folder, 1, 0, &errors[1]) &&
+               Capi().folder_set_offsets(folder, 1, 7, 7, &errors[1]) &&
+               Capi().folder_remove_page(folder, 0, &errors[1]) &&
+               Capi().folder_set_offsets(folder, 0, 0, 0, &errors[1]) &&
+               Capi().folder_replace_page(folder, 0, &info, rgba, sizeof rgba, nullptr, 0, nullptr, 0, &errors[1]);
+    }
+
+    // Manifests that name their files, and one that is refused.
+    void Plan() {
+        const char* paths[] = {"A/sti.json", "B/C/sti.json", "B/C/page-00000.png", "D/sti.json"};
+        const char* manifests[] = {"{\"file\": \"X.STI\"}", "{\"file\": \"Y.STI\"}", "[]"};
+        uint32_t count = 0;
+        if (!Capi().import_tree_make("GAME", "OUT", paths, 4, &tree, &errors[2]) ||
+            !Capi().import_tree_count(tree, &count, &errors[2]))
+            return;
+        for (uint32_t i = 0; i < count && i < 3; ++i) {
+            const uint8_t* given = (const uint8_t*)manifests[i];
+            if (!Capi().import_tree_give_manifest(tree, i, given, strlen(manifests[i]), &errors[2])) return;
+        }
+        Capi().import_tree_check(tree, &errors[2]);
+    }
+
+    void Act() override {
+        if (Edit()) {
+            // The import stops at the application data it needs.
+            Import(folder, 0);
+            StiCapiImportStep step{};
+            const char* name = nullptr;
+            if (import != nullptr && errors[0] == nullptr &&
+                Capi().import_give_bytes(import, appData, sizeof appData, &errors[0]))
+                Capi().import_next(import, &step, &name, &errors[0]);
+        }
+        Plan();
+        Capi().sti_from_picture(rgba, sizeof rgba, 2, 2, nullptr, &made, &errors[3]);
+    }
+
+    std::string Collect() override {
+        std::string more;
+        if (made != nullptr) more += Digest(Block(Capi().bytes_data(made), Capi().bytes_size(made)));
+        uint32_t count = 0;
+        if (tree != nullptr) Capi().import_tree_count(tree, &count, nullptr);
+        for (uint32_t i = 0; i < count; ++i) {
+            const char *place = nullptr, *output = nullptr, *failure = nullptr;
+            if (Capi().import_tree_output(tree, i, &place, &output, &failure, nullptr))
+                more += std::string(output) + "\n";
+        }
+        Capi().folder_free(folder);
+        Capi().bytes_free(made);
+        Capi().import_tree_free(tree);
+        folder = nullptr;
+        made = nullptr;
+        tree = nullptr;
+        return Result(more);
+    }
+};
+
 void Sweep(Scenario& scenario) {
     failing_allocator::Arm(0);
     scenario.Act();
@@ -276,6 +407,16 @@ TEST(CapiAllocSweep, ANewDocumentBuiltAndSaved) {
 
 TEST(CapiAllocSweep, TheConvertersCommandsOnAFile) {
     ConverterCommands scenario;
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, AnExportedFolderEditedAndImported) {
+    ExportedFolderImported scenario;
+    Sweep(scenario);
+}
+
+TEST(CapiAllocSweep, A16BitFolderEditedAndImportedAPlanAndANewFile) {
+    EditedFolderAndNewFile scenario;
     Sweep(scenario);
 }
 
