@@ -8,23 +8,17 @@
 // directory is judged and the sizes it claims are known to fit.
 import { crc32 } from './crc32.js';
 import { inflateExactly } from './inflate.js';
+import {
+  CENTRAL_SIGNATURE, CENTRAL_SIZE, DEFLATED, END_SIGNATURE, END_SIZE, LOCAL_SIGNATURE, LOCAL_SIZE, STORED, UTF8_NAMES,
+} from './zip_format.js';
 
-const END_SIGNATURE = 0x06054b50;
 const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
-const CENTRAL_SIGNATURE = 0x02014b50;
-const LOCAL_SIGNATURE = 0x04034b50;
-const END_SIZE = 22;
-const CENTRAL_SIZE = 46;
-const LOCAL_SIZE = 30;
 const LARGEST_COMMENT = 0xffff;
 const ZIP64_MARK = 0xffffffff;
 const ZIP64_EXTRA = 0x0001;
 const UNICODE_PATH_EXTRA = 0x7075; // Info-ZIP's UTF-8 name beside a name in another encoding
 const ENCRYPTED = 0x0001;
 const STRONG_ENCRYPTION = 0x0040;
-const UTF8_NAME = 0x0800;
-const STORED = 0;
-const DEFLATED = 8;
 const AES = 99;
 // The most the files of one zip may inflate to together: what a zip
 // without zip64 can describe for one file, and more than a page holds at once.
@@ -62,7 +56,7 @@ function extraField(extra, id) {
 
 function decodeName(raw, flags, extra) {
   const utf8 = new TextDecoder('utf-8', { fatal: true });
-  if (flags & UTF8_NAME) return utf8.decode(raw);
+  if (flags & UTF8_NAMES) return utf8.decode(raw);
   const unicode = extraField(extra, UNICODE_PATH_EXTRA);
   if (unicode && unicode.length > 5 && unicode[0] === 1 && u32(unicode, 1) === crc32(raw)) return utf8.decode(unicode.subarray(5));
   try {
