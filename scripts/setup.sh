@@ -13,6 +13,7 @@ packages=(
   gimp libgimp2.0-dev
   debootstrap  # the Debian 13 root of scripts/gimp3_root.sh
   emscripten chromium firefox-esr webkit2gtk-driver  # the browser page and its tests
+  zip libarchive-tools  # the zips the page's tests open (Info-ZIP's zip, bsdtar)
 )
 
 missing=()

@@ -1,5 +1,16 @@
 // A growing byte buffer with little- and big-endian integer writes, for
-// the PNG, GIF and zip writers.
+// the PNG, GIF and zip writers; and byte blocks joined into one.
+
+// The blocks of `parts` (Uint8Arrays) one after the other, in one block.
+export function joinBytes(parts) {
+  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
 
 export class ByteWriter {
   constructor(capacity = 1024) {

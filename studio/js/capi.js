@@ -295,11 +295,11 @@ export class Capi {
     this.m._sti_capi_export_free(handle);
   }
 
-  // sticonv export --recursive ROOT OUTDIR over `paths`: its inputs in order.
-  treePlan(root, outDir, paths) {
+  // A table of `paths` as NUL-terminated UTF-8 strings in the module, for
+  // `use(tableAddress)`.
+  withPathTable(paths, use) {
     const texts = paths.map((path) => new TextEncoder().encode(path + '\0'));
-    const total = texts.reduce((sum, bytes) => sum + bytes.length, 0);
-    const block = new Uint8Array(total);
+    const block = new Uint8Array(texts.reduce((sum, bytes) => sum + bytes.length, 0));
     const offsets = [];
     let at = 0;
     for (const bytes of texts) {
@@ -309,15 +309,20 @@ export class Capi {
     }
     return this.withBytes(block, (strings) => {
       const table = new Uint32Array(offsets.map((offset) => strings + offset));
-      return this.withBytes(new Uint8Array(table.buffer), (pointers) => {
-        const tree = this.handleFrom((slot) => this.withText(root, (rootText) => this.withText(outDir, (outText) =>
-          this.call('sti_capi_tree_make', rootText, outText, pointers, paths.length, slot))));
-        try {
-          return this.treeInputs(tree);
-        } finally {
-          this.m._sti_capi_tree_free(tree);
-        }
-      });
+      return this.withBytes(new Uint8Array(table.buffer), use);
+    });
+  }
+
+  // sticonv export --recursive ROOT OUTDIR over `paths`: its inputs in order.
+  treePlan(root, outDir, paths) {
+    return this.withPathTable(paths, (pointers) => {
+      const tree = this.handleFrom((slot) => this.withText(root, (rootText) => this.withText(outDir, (outText) =>
+        this.call('sti_capi_tree_make', rootText, outText, pointers, paths.length, slot))));
+      try {
+        return this.treeInputs(tree);
+      } finally {
+        this.m._sti_capi_tree_free(tree);
+      }
     });
   }
 

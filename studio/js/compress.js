@@ -2,6 +2,7 @@
 // zlib stream (PNG's IDAT), "deflate-raw" a bare one (zip's method 8).
 // The bytes go straight into the stream's writable side (WebKit's Blob
 // streams fail in a worker of a page opened from file://).
+import { joinBytes } from './byte_writer.js';
 
 export async function deflate(bytes, format) {
   const stream = new CompressionStream(format);
@@ -9,19 +10,11 @@ export async function deflate(bytes, format) {
   const written = writer.write(bytes).then(() => writer.close());
   const reader = stream.readable.getReader();
   const chunks = [];
-  let length = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
     chunks.push(value);
-    length += value.length;
   }
   await written;
-  const out = new Uint8Array(length);
-  let at = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, at);
-    at += chunk.length;
-  }
-  return out;
+  return joinBytes(chunks);
 }

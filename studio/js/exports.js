@@ -1,13 +1,10 @@
-// The export buttons: each runs a job in a codec thread of its own (jobs.js),
-// with progress and a Cancel button, and offers the file it made for
-// download. Cancelling ends the thread at once, whatever it was doing.
-import { CodecThread } from './codec_client.js';
-import { byId, offerDownload, setNotice, stemOf } from './views.js';
+// The export buttons: each runs a job (job_runner.js) and offers the file
+// it made for download.
+import { offerDownload, setNotice, stemOf } from './views.js';
 
 export class Exports {
   constructor(app) {
     this.app = app;
-    byId('cancel').addEventListener('click', () => this.cancel());
   }
 
   pagePng() {
@@ -51,52 +48,13 @@ export class Exports {
 
   async run(args, nameOf, type) {
     const { state } = this.app;
-    if (state.job || !state.current || !state.current.bytes) return;
-    const thread = new CodecThread(this.app.scriptUrl);
-    const starter = document.activeElement; // gets the focus back from Cancel
-    state.job = thread;
-    this.busy(true, 'Starting');
-    setNotice('');
-    try {
-      const result = await thread.request('job', args, [], ({ done, total, text }) => this.progress(done, total, text));
-      offerDownload(result.bytes, nameOf(result), type);
-      const lines = [...(result.notes || []), ...(result.failures || [])];
-      if (result.failures && result.failures.length)
-        lines.push(`${result.exported} files exported, ${result.failures.length} failed.`);
-      setNotice(lines.join('\n'));
-    } catch (error) {
-      if (thread.cancelled) setNotice('Cancelled.');
-      else setNotice(error.message);
-    } finally {
-      thread.end('Ended.');
-      state.job = null;
-      this.busy(false, '');
-      if (starter && starter.isConnected) starter.focus();
-    }
-  }
-
-  cancel() {
-    const thread = this.app.state.job;
-    if (!thread) return;
-    thread.cancelled = true;
-    thread.end('Cancelled.');
-  }
-
-  busy(on, text) {
-    byId('work').hidden = !on;
-    for (const id of ['export-png', 'export-sheet', 'export-gif', 'export-zip']) byId(id).disabled = on;
-    this.progress(0, 0, text);
-    if (on) byId('cancel').focus();
-  }
-
-  progress(done, total, text) {
-    const bar = byId('work-progress');
-    if (total > 0) {
-      bar.max = total;
-      bar.value = done;
-    } else {
-      bar.removeAttribute('value');
-    }
-    byId('work-text').textContent = text;
+    if (!state.current || !state.current.bytes) return;
+    const result = await this.app.jobs.run(args);
+    if (!result) return;
+    offerDownload(result.bytes, nameOf(result), type);
+    const lines = [...(result.notes || []), ...(result.failures || [])];
+    if (result.failures && result.failures.length)
+      lines.push(`${result.exported} files exported, ${result.failures.length} failed.`);
+    setNotice(lines.join('\n'));
   }
 }

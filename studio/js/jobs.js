@@ -1,11 +1,13 @@
 // Long work in a codec thread of its own: the files sticonv's export,
 // sheet and gif commands would write, made from the core's results through
-// the C interface and encoded here (PNG, GIF, zip). A job reports progress
-// as it goes; cancelling it ends its thread.
+// the C interface and encoded here (PNG, GIF, zip), and the files its
+// import builds (rebuild_jobs.js). A job reports progress as it goes;
+// cancelling it ends its thread.
 import { OUTPUT_BYTES, PICTURE_INDEXED } from './capi.js';
 import { encodeIndexedPng, encodeRgbPng } from './png_write.js';
 import { GifWriter } from './gif_write.js';
 import { ZipWriter } from './zip_write.js';
+import { rebuildJobs } from './rebuild_jobs.js';
 
 export function encodePicture(picture) {
   return picture.format === PICTURE_INDEXED
@@ -109,8 +111,20 @@ const jobs = {
     if (exported === 0) throw new Error(failures.join('\n') || 'No file was exported.');
     return { bytes: zip.finish(), notes: [], failures, exported };
   },
+
+  // A zip of the files the page built, each at its place ("Interface/RADIO.STI").
+  async zipBuilt(capi, { files }, progress) {
+    const zip = new ZipWriter();
+    for (let i = 0; i < files.length; i++) {
+      progress(i, files.length, `${files[i].place} (${i + 1} of ${files.length})`);
+      await zip.add(files[i].place, new Uint8Array(files[i].bytes));
+    }
+    return { bytes: zip.finish(), notes: [] };
+  },
 };
 
 export function runJob(capi, { kind, ...args }, progress) {
-  return jobs[kind](capi, args, progress);
+  const job = jobs[kind] || rebuildJobs[kind];
+  if (!job) throw new Error(`No such job: ${kind}.`);
+  return job(capi, args, progress);
 }

@@ -7,6 +7,8 @@ import { PageView } from './page_view.js';
 import { Thumbnails } from './thumbnails.js';
 import { Player } from './player.js';
 import { Exports } from './exports.js';
+import { JobRunner } from './job_runner.js';
+import { Rebuilding, holdsExport } from './rebuilding.js';
 import { fromDrop, fromFileInput, fromFolderInput } from './file_gathering.js';
 import { byId, setNotice } from './views.js';
 import { describeLimits } from './limits_text.js';
@@ -21,14 +23,17 @@ class App {
     this.pageView = new PageView(this);
     this.thumbnails = new Thumbnails(this);
     this.player = new Player(this);
+    this.jobs = new JobRunner(this);
     this.exports = new Exports(this);
+    this.rebuilding = new Rebuilding(this);
   }
 
-  show(file) {
+  // Shows `file`, at page `page` (within its pages).
+  show(file, page = 0) {
     const { state } = this;
     this.player.stop();
     state.current = file;
-    state.page = 0;
+    state.page = Math.min(Math.max(page, 0), Math.max(pageCount(file) - 1, 0));
     state.first = 0;
     state.last = Math.max(pageCount(file) - 1, 0);
     this.fileList.mark(file);
@@ -44,7 +49,16 @@ class App {
     byId('viewer').hidden = !viewable;
     this.setRangeInputs();
     this.thumbnails.fill(file);
-    if (viewable) this.pageView.show(file, 0);
+    this.setOffsetInputs();
+    if (viewable) this.pageView.show(file, state.page);
+  }
+
+  // The offset fields show the page on show's offsets.
+  setOffsetInputs() {
+    const { current, page } = this.state;
+    const shown = current && current.summary ? current.summary.pages[page] : null;
+    byId('offset-x').value = String(shown ? shown.x : 0);
+    byId('offset-y').value = String(shown ? shown.y : 0);
   }
 
   setRangeInputs() {
@@ -59,6 +73,7 @@ class App {
     if (!state.current || !state.current.summary) return;
     state.page = index;
     this.thumbnails.mark(index, focus);
+    this.setOffsetInputs();
     await this.pageView.show(state.current, index);
   }
 }
@@ -98,6 +113,43 @@ function wireControls(app) {
   byId('export-sheet').addEventListener('click', () => app.exports.sheet());
   byId('export-gif').addEventListener('click', () => app.exports.gif());
   byId('export-zip').addEventListener('click', () => app.exports.zip());
+  wireBuilding(app);
+}
+
+// An offset field's value, -32768 to 32767, or null (a notice says why).
+function offsetFrom(input) {
+  const value = Number(input.value);
+  if (input.value !== '' && Number.isInteger(value) && value >= -32768 && value <= 32767) return value;
+  setNotice(`${input.labels[0].textContent.trim()} must be a whole number from -32768 to 32767.`);
+  return null;
+}
+
+function wireBuilding(app) {
+  const { rebuilding, state } = app;
+  const offsets = () => [offsetFrom(byId('offset-x')), offsetFrom(byId('offset-y'))];
+  byId('open-export').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    event.target.value = '';
+    if (file) rebuilding.openZip(file);
+  });
+  byId('open-export-folder').addEventListener('change', (event) => rebuilding.openFolder(fromFolderInput(event.target)));
+  byId('from-picture').addEventListener('change', (event) => rebuilding.fromPicture(event.target));
+  byId('nearest').addEventListener('change', (event) => { state.nearest = event.target.checked; });
+  byId('replace-page').addEventListener('change', (event) => rebuilding.replacePage(event.target));
+  byId('add-page').addEventListener('change', (event) => {
+    const [x, y] = offsets();
+    if (x === null || y === null) event.target.value = '';
+    else rebuilding.addPage(event.target, x, y);
+  });
+  byId('remove-page').addEventListener('click', () => rebuilding.removePage());
+  byId('move-earlier').addEventListener('click', () => rebuilding.movePage(-1));
+  byId('move-later').addEventListener('click', () => rebuilding.movePage(1));
+  byId('set-offsets').addEventListener('click', () => {
+    const [x, y] = offsets();
+    if (x !== null && y !== null) rebuilding.setOffsets(x, y);
+  });
+  byId('save-sti').addEventListener('click', () => rebuilding.save());
+  byId('save-all').addEventListener('click', () => rebuilding.saveAll());
 }
 
 // Arrows step and space plays wherever the focus is not in a field or on
@@ -127,7 +179,9 @@ function wireDrop(app) {
   body.addEventListener('drop', async (event) => {
     event.preventDefault();
     body.classList.remove('dropping');
-    app.opening.open(await fromDrop(event.dataTransfer));
+    const gathered = await fromDrop(event.dataTransfer);
+    if (holdsExport(gathered)) app.rebuilding.openExport(gathered);
+    else app.opening.open(gathered);
   });
 }
 

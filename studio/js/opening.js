@@ -1,8 +1,9 @@
 // Opening what the user gave: each file checked against sticonv's size
 // limit before it is read, then read and opened in the codec thread, and
 // listed as it comes. A folder's files are the inputs of sticonv's export
-// --recursive plan, in its order and under its names (FOLDER/PATH).
-import { byId, element, setNotice } from './views.js';
+// --recursive plan, in its order and under its names (FOLDER/PATH). The
+// files an import built are listed the same way, under their places.
+import { byId, element, setNotice, stemOf } from './views.js';
 
 const STI_NAME = /\.sti$/i;
 
@@ -12,28 +13,67 @@ export class Opening {
     this.generation = 0; // a newer open makes an older one stop
   }
 
-  async open(gathered) {
+  // Empties the list for a new open; gives the open's generation.
+  reset(root) {
     const { state, codec } = this.app;
-    const generation = ++this.generation;
     this.app.player.stop();
     for (const file of state.files) if (file.fileId) codec.request('close', { file: file.fileId });
     state.files = [];
-    state.root = gathered.root;
+    state.root = root;
     state.current = null;
     byId('file-list').replaceChildren();
     setNotice('');
+    return ++this.generation;
+  }
+
+  async open(gathered) {
+    const { state } = this.app;
+    const generation = this.reset(gathered.root);
     const inputs = await this.inputsOf(gathered);
     byId('no-files').hidden = inputs.length > 0;
     if (inputs.length === 0) setNotice(gathered.entries.length ? 'None of these files is an STI file.' : '');
     for (const input of inputs) {
       if (generation !== this.generation) return;
-      const file = { key: state.files.length, name: input.name, path: input.path, bytes: null, fileId: 0 };
-      state.files.push(file);
-      this.app.fileList.add(file);
+      const file = this.add({ name: input.name, path: input.path });
       await this.read(file, input.file);
-      this.app.fileList.update(file);
-      if (!state.current) this.app.show(file);
+      this.settle(file);
     }
+  }
+
+  // The files an import built ([{place, output, source, bytes, notes,
+  // failure}]), listed by their places; a failed one shows its message.
+  async openBuilt(built, root) {
+    const generation = this.reset(built.length > 1 ? root : null);
+    byId('no-files').hidden = built.length > 0;
+    for (const made of built) {
+      if (generation !== this.generation) return;
+      const file = this.add({ name: made.place, path: made.place, output: made.output, source: made.source, notes: made.notes });
+      if (made.bytes) await this.openBytes(file, made.bytes);
+      else this.refuse(file, made.failure);
+      this.settle(file);
+    }
+  }
+
+  // A file of the list, as it is before it is read: {key, name, path,
+  // bytes, fileId, facts, summary, openError} and what rebuilding it needs:
+  // its source (the folder its edits start from), its edits, its output's
+  // name in messages and its place in a zip of built files.
+  add({ name, path, output = name, source = null, notes = [] }) {
+    const { state } = this.app;
+    const file = {
+      key: state.files.length, name, path, bytes: null, fileId: 0, facts: null, summary: null, openError: '',
+      source, edits: [], output, place: path, notes,
+    };
+    state.files.push(file);
+    this.app.fileList.add(file);
+    byId('no-files').hidden = true;
+    return file;
+  }
+
+  settle(file) {
+    const { state } = this.app;
+    this.app.fileList.update(file);
+    if (!state.current) this.app.show(file);
   }
 
   async inputsOf({ root, entries }) {
@@ -51,20 +91,39 @@ export class Opening {
   }
 
   async read(file, blob) {
-    const { codec } = this.app;
     try {
-      await codec.request('checkSize', { name: file.name, size: blob.size });
-      file.bytes = new Uint8Array(await blob.arrayBuffer());
-      const opened = await codec.request('open', { bytes: file.bytes, name: file.name });
+      await this.app.codec.request('checkSize', { name: file.name, size: blob.size });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      // Its edits start from its export, as "sticonv export NAME STEM" writes it.
+      file.source = { kind: 'file', bytes, name: file.name, dir: stemOf(file.name) };
+      await this.openBytes(file, bytes);
+    } catch (error) {
+      this.refuse(file, error.message);
+    }
+  }
+
+  // Opens `bytes` as the file's contents in the codec thread, in place of
+  // what it held.
+  async openBytes(file, bytes) {
+    const { codec } = this.app;
+    if (file.fileId) codec.request('close', { file: file.fileId });
+    file.fileId = 0;
+    file.bytes = bytes;
+    try {
+      const opened = await codec.request('open', { bytes, name: file.name });
       file.fileId = opened.file;
       file.facts = opened.facts;
       file.openError = opened.openError || '';
       file.summary = opened.file ? { info: opened.info, pages: opened.pages, palette: opened.palette, rgb: opened.rgb } : null;
     } catch (error) {
-      file.facts = { text: '', json: '', failure: '', refusal: error.message };
-      file.openError = error.message;
-      file.summary = null;
+      this.refuse(file, error.message);
     }
+  }
+
+  refuse(file, message) {
+    file.facts = { text: '', json: '', failure: '', refusal: message };
+    file.openError = message;
+    file.summary = null;
   }
 }
 
@@ -98,5 +157,7 @@ function describe(file) {
   if (!file.summary) return 'refused';
   const count = file.summary.pages.length;
   const problem = file.facts.failure || file.facts.refusal ? ', damaged' : '';
-  return `${count} page${count === 1 ? '' : 's'}${problem}`;
+  const edits = file.edits.length;
+  const edited = edits ? `, ${edits} edit${edits === 1 ? '' : 's'}` : '';
+  return `${count} page${count === 1 ? '' : 's'}${problem}${edited}`;
 }

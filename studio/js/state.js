@@ -2,8 +2,10 @@
 
 export function createState() {
   return {
-    // Filled by opening (file_opening.js): every file opened, in order, as
-    // {key, name, path, bytes, fileId, facts, summary, openError}.
+    // Filled by opening (opening.js): every file opened or built, in order,
+    // as {key, name, path, bytes, fileId, facts, summary, openError, source,
+    // edits, output, place, notes}; rebuilding (rebuilding.js) changes a
+    // file's edits and contents.
     files: [],
     // Set by opening: the folder the files came from (its name), or null
     // for files chosen or dropped one by one.
@@ -19,8 +21,10 @@ export function createState() {
     columns: 0,
     // Set by the player: the timer of a running playback, else null.
     playing: null,
-    // Set by the exports: the codec thread of the long work running, else null.
+    // Set by the job runner: the codec thread of the long work running, else null.
     job: null,
+    // Set by its checkbox: sticonv import's --nearest for every build.
+    nearest: false,
     // Filled at start from the core: the limits sticonv applies.
     limits: null,
   };

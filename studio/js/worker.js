@@ -55,7 +55,7 @@ const handlers = {
 
   async job(capi, args, progress) {
     const result = await runJob(capi, args, progress);
-    return [result, [result.bytes.buffer]];
+    return [result, result.bytes ? [result.bytes.buffer] : []];
   },
 };
 

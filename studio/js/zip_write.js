@@ -2,13 +2,11 @@
 // stored when that is not smaller, with its CRC-32; names in UTF-8. The
 // plain format (no zip64) holds at most 65535 entries and 4 GiB of offsets
 // and sizes, which the writer checks before each entry.
-import { ByteWriter } from './byte_writer.js';
+import { ByteWriter, joinBytes } from './byte_writer.js';
 import { crc32 } from './crc32.js';
 import { deflate } from './compress.js';
+import { CENTRAL_SIGNATURE, DEFLATED, END_SIGNATURE, END_SIZE, LOCAL_SIGNATURE, LOCAL_SIZE, STORED, UTF8_NAMES } from './zip_format.js';
 
-const STORED = 0;
-const DEFLATED = 8;
-const UTF8_NAMES = 0x0800;
 const VERSION = 20;
 const MAX_ENTRIES = 0xffff;
 const MAX_OFFSET = 0xffffffff;
@@ -41,17 +39,17 @@ export class ZipWriter {
     const packed = bytes.length > 0 ? await deflate(bytes, 'deflate-raw') : bytes;
     const method = packed.length < bytes.length ? DEFLATED : STORED;
     const data = method === DEFLATED ? packed : bytes;
-    const localSize = 30 + nameBytes.length + data.length;
+    const localSize = LOCAL_SIZE + nameBytes.length + data.length;
     // Both operands below 2^32 here, so the sum is exact in a double.
     if (bytes.length > MAX_OFFSET || this.offset + localSize > MAX_OFFSET) throw new Error(ZIP_TOO_LARGE);
-    const local = new ByteWriter(30 + nameBytes.length);
-    local.u32le(0x04034b50);
+    const local = new ByteWriter(LOCAL_SIZE + nameBytes.length);
+    local.u32le(LOCAL_SIGNATURE);
     this.fields(local, method, crc, data.length, bytes.length, nameBytes.length);
     local.u16le(0); // no extra field
     local.append(nameBytes);
     this.parts.push(local.result(), data);
     const c = this.central;
-    c.u32le(0x02014b50);
+    c.u32le(CENTRAL_SIGNATURE);
     c.u16le(VERSION);
     this.fields(c, method, crc, data.length, bytes.length, nameBytes.length);
     c.u16le(0); // extra
@@ -81,8 +79,8 @@ export class ZipWriter {
   finish() {
     const directory = this.central.result();
     if (this.offset + directory.length > MAX_OFFSET) throw new Error(ZIP_TOO_LARGE);
-    const end = new ByteWriter(22);
-    end.u32le(0x06054b50);
+    const end = new ByteWriter(END_SIZE);
+    end.u32le(END_SIGNATURE);
     end.u16le(0);
     end.u16le(0);
     end.u16le(this.count);
@@ -90,13 +88,6 @@ export class ZipWriter {
     end.u32le(directory.length);
     end.u32le(this.offset);
     end.u16le(0);
-    const parts = [...this.parts, directory, end.result()];
-    const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      out.set(part, at);
-      at += part.length;
-    }
-    return out;
+    return joinBytes([...this.parts, directory, end.result()]);
   }
 }

@@ -2,27 +2,12 @@
 // from file:// and from a server on 127.0.0.1, through its own controls,
 // against what sticonv gives for the same files.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import {
-  Checks, SKIP, compareOutputs, copyCorpus, expect, expectNoDifferences, freshDir, options, serve, sticonv, unzip,
-} from './support.mjs';
+import { chromiumSetup, compareOutputs, expect, expectNoDifferences, freshDir, serve, sticonv, unzip } from './support.mjs';
 import { download, loadPage, notice, openFiles, selectFile, shownFacts, waitForFiles } from './page_driver.mjs';
 
-const opts = options();
-const pageFile = path.resolve(opts.page);
-const converter = path.resolve(opts.sticonv);
-const work = freshDir(opts.work || os.tmpdir(), 'chromium');
-const browserPath = opts.chromium || '/usr/bin/chromium';
-if (!fs.existsSync(browserPath) || !fs.existsSync(pageFile)) {
-  console.log(`skipped: ${fs.existsSync(browserPath) ? pageFile : browserPath} is missing`);
-  process.exit(SKIP);
-}
-
-const corpusDir = freshDir(work, 'corpus');
-const names = copyCorpus(opts.corpus, corpusDir);
-const checks = new Checks();
+const { opts, pageFile, browserPath, converter, work, corpusDir, names, checks } = chromiumSetup('chromium');
 
 // Every request a context makes; the page itself and its own blobs only are allowed.
 function recordRequests(context, pageUrl) {

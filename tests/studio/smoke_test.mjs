@@ -2,12 +2,14 @@
 // puppeteer-core) or WebKitGTK (WebKitWebDriver and MiniBrowser), from
 // file://: every corpus file opened, its pages' indices compared with
 // sticonv's (through the page's zip), a page PNG and a GIF exported and
-// compared. Downloads are caught by a script the test adds to the page
+// compared; a file built from its export's zip, and with a page replaced,
+// against sticonv import. Downloads are caught by a script the test adds to the page
 // after it loads: the Blob the page offers is read back as bytes. WebKit
 // runs a driver's scripts in a world of their own, which sees the page's
 // elements but not its objects: there the script reads the offered link
 // back with fetch, which the page's policy forbids, so WebKit runs a copy
 // of the page whose policy differs in that alone (connect-src blob:).
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -134,6 +136,36 @@ try {
       { kind: 'gif', what: `${which} GIF`, page: await exportBy(driver, '#export-gif', out), sticonv: gif },
     ];
     expectNoDifferences(compareOutputs(cases));
+  });
+  await checks.run(`${which}: a file built from its export's zip, and again with a page replaced, as sticonv import builds them`, async () => {
+    const name = names.find((n) => n.startsWith('RADIO')) || names[0];
+    const stem = name.replace(/\.sti$/i, '');
+    const out = freshDir(work, 'build');
+    const folder = path.join(out, stem);
+    sticonv(converter, ['export', name, folder], corpusDir);
+    const zip = path.join(out, `${stem}.zip`);
+    execFileSync('zip', ['-q', '-r', '-X', zip, '.'], { cwd: folder });
+    const built = () => driver.evaluate('return Number(document.body.dataset.builds || 0);');
+    const setAndBuild = async (css, file) => {
+      const before = await built();
+      await driver.setFiles(css, [file]);
+      await waitFor(driver, `Number(document.body.dataset.builds || 0) > ${before}`, `the build after ${css}`);
+    };
+    const expectSaved = async (what) => {
+      const saved = await exportBy(driver, '#save-sti', freshDir(out, what));
+      const expected = path.join(out, `${what}.sticonv.sti`);
+      const result = sticonv(converter, ['import', stem, expected], out);
+      expect(result.status === 0 && fs.readFileSync(saved).equals(fs.readFileSync(expected)), `${what}: the page's file differs from sticonv import's`);
+    };
+    await setAndBuild('#open-export', zip);
+    await expectSaved('zip');
+    const replacement = path.join(out, 'replacement.png');
+    fs.copyFileSync(path.join(folder, 'page-00003.png'), replacement);
+    await driver.evaluate(`document.querySelector('#thumbnails button[data-page="1"]').click();`);
+    await waitFor(driver, `document.getElementById('page-caption').textContent.startsWith('Page 1 ')`, 'page 1');
+    await setAndBuild('#replace-page', replacement);
+    fs.copyFileSync(replacement, path.join(folder, 'page-00001.png'));
+    await expectSaved('edited');
   });
 } finally {
   await driver.close();

@@ -5,6 +5,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -16,6 +17,24 @@ export function options() {
   const result = {};
   for (let i = 0; i < args.length; i += 2) result[args[i].replace(/^--/, '')] = args[i + 1];
   return result;
+}
+
+// What a Chromium test of the page starts from: its options, the page,
+// sticonv, a fresh work folder named `label`, and the corpus copied into it
+// under the game's names; exits as skipped when Chromium or the page is
+// missing.
+export function chromiumSetup(label) {
+  const opts = options();
+  const pageFile = path.resolve(opts.page);
+  const browserPath = opts.chromium || '/usr/bin/chromium';
+  if (!fs.existsSync(browserPath) || !fs.existsSync(pageFile)) {
+    console.log(`skipped: ${fs.existsSync(browserPath) ? pageFile : browserPath} is missing`);
+    process.exit(SKIP);
+  }
+  const work = freshDir(opts.work || os.tmpdir(), label);
+  const corpusDir = freshDir(work, 'corpus');
+  const names = copyCorpus(opts.corpus, corpusDir);
+  return { opts, pageFile, browserPath, converter: path.resolve(opts.sticonv), work, corpusDir, names, checks: new Checks() };
 }
 
 export function freshDir(parent, name) {
