@@ -135,6 +135,12 @@ TEST(CapiConverter, ExportListsTheFilesAndDecodesEachPageWhenAsked) {
     const char* name = nullptr;
     EXPECT_EQ(SAID(Capi().export_output(exported.get(), 6, &infos[0], &name, e)),
               "Output 6 does not exist: the export has 6 files.");
+    // The manifest cannot record a name that is not UTF-8: the JSON
+    // library's words, as sticonv prints them.
+    StiCapiExport* none = nullptr;
+    EXPECT_EQ(SAID(Capi().export_make(file.data(), file.size(), "BAD\xff.STI", &none, e)),
+              "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(CapiConverter, TreePlanGivesEachFilesFolderOrTheRefusal) {
