@@ -109,21 +109,6 @@ TEST(Batch, SameOutputTwiceIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(folder + "/back"));
 }
 
-// The command lines of the README's "Convert a folder" paragraph, as
-// written there (indented lines, the edit step's comment among them).
-std::vector<std::string> quick_start_lines() {
-    std::ifstream readme(std::string(STI_SOURCE_DIR) + "/README.md");
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("**Convert a folder.**", 0) == 0) inside = true;
-        else if (inside && line.rfind("**", 0) == 0) break;
-        else if (inside && line.rfind("    ", 0) == 0) lines.push_back(line.substr(4));
-    }
-    return lines;
-}
-
-
 // The README's commands word for word, in a folder laid out as the game's:
 // upper-case names (and one lower-case), a 16-bit screen, a file that is
 // not an STI. Every file comes back under its own name, the retouched page
@@ -145,8 +130,8 @@ TEST(Batch, QuickStartCommandsRunAsWrittenOnUpperCaseNames) {
     for (const auto& f : files) sticonv_test::write_bytes(folder + "/Data/Interface/" + f.first, f.second);
     sticonv_test::write_text(folder + "/Data/Interface/readme.txt", "not a picture");
 
-    const std::vector<std::string> lines = quick_start_lines();
-    ASSERT_EQ(lines.size(), 3u) << "the README's quick start changed";
+    const std::vector<std::string> lines = sticonv_test::readme_block("linux-convert");
+    ASSERT_EQ(lines.size(), 3u) << "the README's Linux commands changed";
     std::string edited;
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

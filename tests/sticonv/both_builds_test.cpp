@@ -276,19 +276,6 @@ TEST(Names, WildcardsAreExpandedByTheWindowsProgram) {
     EXPECT_EQ(r.errors.rfind("sticonv: " + data + "/*.png: cannot open: ", 0), 0u) << r.errors;
 }
 
-// The lines of the README's Windows commands.
-std::vector<std::string> windows_readme_lines() {
-    std::ifstream readme(std::string(STI_SOURCE_DIR) + "/README.md");
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line == "## On Windows") inside = true;
-        else if (inside && line.rfind("- ", 0) == 0) break;
-        else if (inside && line.rfind("    ", 0) == 0) lines.push_back(line.substr(4));
-    }
-    return lines;
-}
-
 // The README's Windows commands as typed, backslashes and all, in a folder
 // laid out as the game's (upper-case names): the retouched page comes back
 // changed and nothing else.
@@ -305,7 +292,7 @@ TEST(Readme, WindowsCommandsRunAsTyped) {
     sticonv_test::write_bytes(folder + "/Data/Anims/ANIM.STI", small_sprite());
     sticonv_test::write_bytes(folder + "/Data/Fonts/FONT.STI", small_sprite());
 
-    const std::vector<std::string> lines = windows_readme_lines();
+    const std::vector<std::string> lines = sticonv_test::readme_block("windows-convert");
     ASSERT_EQ(lines.size(), 6u) << "the README's Windows commands changed";
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

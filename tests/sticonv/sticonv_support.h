@@ -85,6 +85,24 @@ inline std::string read_text(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
+// The lines of the README's fenced block that follows the marker
+// "<!-- test: NAME -->", as a user copies them (empty when the marker or
+// its block is missing, so the caller's count says what changed).
+inline std::vector<std::string> readme_block(const std::string& name) {
+    std::ifstream readme(std::string(STI_SOURCE_DIR) + "/README.md");
+    const std::string marker = "<!-- test: " + name + " -->";
+    std::vector<std::string> lines;
+    enum { seeking, before_fence, inside } state = seeking;
+    for (std::string line; std::getline(readme, line);) {
+        if (state == seeking && line == marker) state = before_fence;
+        else if (state == before_fence && line.rfind("```", 0) == 0) state = inside;
+        else if (state == before_fence) break;
+        else if (state == inside && line.rfind("```", 0) == 0) break;
+        else if (state == inside) lines.push_back(line);
+    }
+    return lines;
+}
+
 // A PNG of any colour type and depth; `rows` in the PNG's own layout
 // (packed below 8 bits, big-endian at 16), without filter bytes.
 struct PngShape {
