@@ -113,6 +113,19 @@ in_root() {
 
 make_root() {
   [[ -f "$ready_mark" ]] && return 0
+  # One maker at a time: tests that start together wait for the first one
+  # and then find the root ready, rather than removing its partial root.
+  local lock
+  mkdir -p "$(dirname "$target")"
+  exec {lock}>"$target.lock"
+  flock "$lock"
+  if [[ ! -f "$ready_mark" ]]; then
+    build_root
+  fi
+  exec {lock}>&-
+}
+
+build_root() {
   command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed"
   local mirror
   mirror=$(apt_mirror) || true
