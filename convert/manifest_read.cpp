@@ -269,6 +269,36 @@ private:
     std::string found_;
 };
 
+// The library's own tree builder, telling DuplicateKeys each event the
+// library's callback parse would. That parse is not used: after every
+// object it scans the list holding it, which takes time in the square of
+// the list's length (a 64 MiB manifest of empty objects would take days).
+class CheckedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+    using Builder = nlohmann::detail::json_sax_dom_parser<json>;
+
+public:
+    CheckedTreeBuilder(json& root, DuplicateKeys& duplicates) : Builder(root, true), duplicates_(duplicates) {}
+
+    bool null() { return Builder::null() && value(); }
+    bool boolean(bool v) { return Builder::boolean(v) && value(); }
+    bool number_integer(json::number_integer_t v) { return Builder::number_integer(v) && value(); }
+    bool number_unsigned(json::number_unsigned_t v) { return Builder::number_unsigned(v) && value(); }
+    bool number_float(json::number_float_t v, const std::string& s) { return Builder::number_float(v, s) && value(); }
+    bool string(std::string& v) { return Builder::string(v) && value(); }
+    bool binary(json::binary_t& v) { return Builder::binary(v) && value(); }
+    bool start_object(std::size_t n) { return event(json::parse_event_t::object_start) && Builder::start_object(n); }
+    bool key(std::string& k) { return duplicates_.on_event(json::parse_event_t::key, json(k)) && Builder::key(k); }
+    bool end_object() { return Builder::end_object() && event(json::parse_event_t::object_end); }
+    bool start_array(std::size_t n) { return event(json::parse_event_t::array_start) && Builder::start_array(n); }
+    bool end_array() { return Builder::end_array() && event(json::parse_event_t::array_end); }
+
+private:
+    bool event(json::parse_event_t e) { return duplicates_.on_event(e, json()); }
+    bool value() { return event(json::parse_event_t::value); }
+
+    DuplicateKeys& duplicates_;
+};
+
 }  // namespace
 
 bool is_plain_name(const std::string& name) {
@@ -386,9 +416,8 @@ bool read_manifest(const std::string& text, Manifest* manifest, std::string* err
     const DismantledAtExit dismantled{root};
     DuplicateKeys duplicates;
     try {
-        root = json::parse(text, [&duplicates](int, json::parse_event_t event, json& parsed) {
-            return duplicates.on_event(event, parsed);
-        });
+        CheckedTreeBuilder builder(root, duplicates);
+        json::sax_parse(text, &builder);
     } catch (const json::parse_error& e) {
         return refuse(error, "not valid JSON: " + library_text(e));
     } catch (const json::out_of_range& e) {

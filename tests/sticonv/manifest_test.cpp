@@ -226,6 +226,16 @@ TEST(Manifest, DeeperNestingIsRefusedBeforeAnythingIsBuilt) {
     EXPECT_TRUE(sticonv::read_manifest(sticonv::write_manifest(sample_manifest()), &m, &error)) << error;
 }
 
+// A long list of objects is read in one pass: the parser's own way with a
+// callback scanned the list again after each object, so this manifest of a
+// million empty pages (4 MB) would have run for hours, past CTest's timeout.
+TEST(Manifest, ALongListOfObjectsIsReadInOnePass) {
+    std::string text = "{\"pages\": [{}";
+    for (int i = 1; i < 1000000; ++i) text += ",{}";
+    text += "]}";
+    ExpectRefused(text, "width is missing");
+}
+
 // A 16-bit manifest: written without a palette, its own set of header
 // bytes, one page with a PNG and no offsets.
 TEST(Manifest, SixteenBitManifestHasItsOwnRules) {
