@@ -550,7 +550,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sti_capi_document_free(document);
     if (edits == 0) require(wasSaved, "an opened document saves unedited");
     if (!wasSaved) return 0;
-    if (edits == 0 && !rgb) CheckSavedPages(saved, pages);
+    // An uncompressed file (no table: no pages here) is saved in the
+    // sprite form, its picture as one page; a table's pages come back.
+    if (edits == 0 && !rgb && !pages.empty()) CheckSavedPages(saved, pages);
 
     MUST(sti_capi_document_open(saved.data(), saved.size(), "FUZZ.STI", &document, &error));
     Bytes again;
